@@ -32,6 +32,12 @@ constexpr int kColumns = 80;
 // routine catches it and ends the run as a normal end would.
 struct QuitRequest {};
 
+// Thrown to end the process with a status from deep inside the program (the graphics-
+// failure message ends the run with status 1); the entry routine turns it into the exit.
+struct ProgramExit {
+    int status = 0;
+};
+
 struct Level3 {
     std::uint8_t r = 0, g = 0, b = 0; // 0-15 each
 };
