@@ -76,3 +76,4 @@ int getx();
 int gety();
 void outtext(const char* textstring);
 int textwidth(const char* textstring);
+int textheight(const char* textstring);

@@ -1,0 +1,74 @@
+// Glyph sources of the emulated machine: the bitmap font of the text screen and of the
+// graphics library's default font (GNU Unifont, Japanese variant), and the stroked script
+// font (Hershey). Parsed once per process and shared by every machine that names the same
+// files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace machine {
+
+// One bitmap glyph, 16 rows. Bit 15 of a row is the leftmost pixel; `width` is 8 for a
+// single-byte character and 16 for a double-byte one (narrow double-byte glyphs are
+// already centred in the 16-pixel cell).
+struct Glyph {
+    std::array<std::uint16_t, 16> rows{};
+    int width = 8;
+    bool placeholder = false;   // no glyph in the font: a visible box stands in
+};
+
+// A stroked glyph: polylines in font units, y growing downwards.
+struct StrokeGlyph {
+    int left = 0, right = 0;
+    struct Point { std::int8_t x, y; };
+    std::vector<std::vector<Point>> strokes;
+};
+
+class BitmapFont {
+public:
+    // Reads a Unifont .hex file; false when it cannot be read.
+    bool load(const std::string& path);
+    const Glyph& single(std::uint8_t byte) const { return single_[byte]; }
+    // A lead and trail byte of Shift-JIS; a pair outside the code space gets the box.
+    const Glyph& dbcs(std::uint8_t lead, std::uint8_t trail) const;
+
+    static bool is_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+    static bool is_trail(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+private:
+    static int dbcs_index(std::uint8_t lead, std::uint8_t trail);
+    std::array<Glyph, 256> single_{};
+    std::vector<Glyph> double_;   // 60 lead bytes x 189 trail bytes
+    Glyph double_box_{};
+};
+
+class StrokeFont {
+public:
+    // Reads a Hershey .jhf file (glyphs for ASCII 32 upwards); false when it cannot be read.
+    bool load(const std::string& path);
+    const StrokeGlyph* glyph(std::uint8_t c) const;
+    int top() const { return top_; }        // highest point of the letters, font units
+    int bottom() const { return bottom_; }  // lowest point (descenders), font units
+
+private:
+    std::vector<StrokeGlyph> glyphs_;
+    int top_ = -16, bottom_ = 16;
+};
+
+class Fonts {
+public:
+    const BitmapFont& bitmap() const { return *bitmap_; }
+    const StrokeFont& script() const { return *script_; }
+
+    // The fonts of these two files, parsed on first use; nullptr when one cannot be read.
+    static const Fonts* get(const std::string& unifont_path, const std::string& script_path);
+
+private:
+    const BitmapFont* bitmap_ = nullptr;
+    const StrokeFont* script_ = nullptr;
+};
+
+} // namespace machine

@@ -1,0 +1,208 @@
+#include "machine/machine.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+
+#include "machine/fonts.h"
+#include "machine/services.h"
+
+namespace machine {
+namespace {
+
+Machine* g_current = nullptr;
+
+// The text screen's eight digital colours: bit 0 red, bit 1 green, bit 2 blue, in the
+// order of ESC [ 30 ... 37 m.
+constexpr std::uint32_t kTextColour[8] = {
+    0x000000, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+// The graphics library's start-up palette: the PC-98's 16 colours.
+constexpr Level3 kDefaultPalette[16] = {
+    {0, 0, 0},    {0, 0, 7},    {7, 0, 0},    {7, 0, 7},    {0, 7, 0},    {0, 7, 7},
+    {7, 7, 0},    {7, 7, 7},    {4, 4, 4},    {0, 0, 15},   {15, 0, 0},   {15, 0, 15},
+    {0, 15, 0},   {0, 15, 15},  {15, 15, 0},  {15, 15, 15},
+};
+
+} // namespace
+
+Machine& current() { return *g_current; }
+void set_current(Machine* m) { g_current = m; }
+
+Machine::Machine(Host& host)
+    : unifont_path(KTD_DEFAULT_UNIFONT),
+      script_font_path(KTD_DEFAULT_SCRIPT_FONT),
+      host_(&host),
+      cells_(static_cast<std::size_t>(kColumns * 25)) {
+    for (auto& p : pages_) p.assign(static_cast<std::size_t>(kWidth * kHeight), 0);
+    std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), palette.begin());
+    services_ = std::make_unique<Services>(*this);
+    services_->console.reset(rows_);
+    host.attach(*this);
+}
+
+Machine::~Machine() {
+    if (g_current == this) g_current = nullptr;
+}
+
+void Machine::set_text_rows(int rows) {
+    rows_ = rows == 20 ? 20 : 25;
+    services_->console.reset(rows_);
+}
+
+bool Machine::load_fonts() {
+    const Fonts* f = Fonts::get(unifont_path, script_font_path);
+    if (!f) return false;
+    fonts_ = f;
+    mark_dirty();
+    return true;
+}
+
+std::string Machine::text_dump_utf8() const {
+    std::string out;
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    for (int r = 0; r < rows_; ++r) {
+        std::string line;
+        for (int c = 0; c < kColumns; ++c) {
+            const TextCell& cell = this->cell(c, r);
+            char in[2] = {static_cast<char>(cell.byte), 0};
+            std::size_t il = 1;
+            if (cell.part == 1 && c + 1 < kColumns && this->cell(c + 1, r).part == 2) {
+                in[1] = static_cast<char>(this->cell(c + 1, r).byte);
+                il = 2;
+                ++c;
+            } else if (cell.part != 0) {
+                line.push_back(' ');   // half a character
+                continue;
+            }
+            if (cell.byte < 0x80) {
+                line.push_back(static_cast<char>(cell.byte < 0x20 ? ' ' : cell.byte));
+                continue;
+            }
+            char buf[8];
+            char* ip = in;
+            char* op = buf;
+            std::size_t ol = sizeof buf;
+            bool ok = cd != reinterpret_cast<iconv_t>(-1);
+            if (ok) {
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0;
+            }
+            if (ok) line.append(buf, sizeof buf - ol);
+            else line.push_back('?');
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+        out.push_back('\n');
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    return out;
+}
+
+bool Machine::has_blink() const {
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const TextCell& cell = this->cell(c, r);
+            if (cell.attr.blink && (cell.byte != ' ' || cell.attr.reverse)) return true;
+        }
+    return false;
+}
+
+void Machine::compose(std::uint32_t* out, bool blink_on) const {
+    std::uint32_t pal[16];
+    for (int i = 0; i < 16; ++i) {
+        const Level3& l = palette[static_cast<std::size_t>(i)];
+        pal[i] = static_cast<std::uint32_t>((l.r & 15) * 17) << 16 |
+                 static_cast<std::uint32_t>((l.g & 15) * 17) << 8 |
+                 static_cast<std::uint32_t>((l.b & 15) * 17);
+    }
+    const std::uint8_t* src = page(visual_page);
+    for (int i = 0; i < kWidth * kHeight; ++i) out[i] = pal[src[i] & 15];
+
+    const int cell_h = rows_ == 20 ? 20 : 16;
+    const int top_off = rows_ == 20 ? 2 : 0;
+    const BitmapFont* font = fonts_ ? &fonts_->bitmap() : nullptr;
+    static const Glyph kBox8 = [] {
+        Glyph g;
+        for (int r = 2; r <= 13; ++r) g.rows[static_cast<std::size_t>(r)] = (r == 2 || r == 13) ? 0x7E00 : 0x4200;
+        g.placeholder = true;
+        return g;
+    }();
+    static const Glyph kBox16 = [] {
+        Glyph g;
+        g.width = 16;
+        for (int r = 2; r <= 13; ++r) g.rows[static_cast<std::size_t>(r)] = (r == 2 || r == 13) ? 0x7FFE : 0x4002;
+        g.placeholder = true;
+        return g;
+    }();
+
+    for (int r = 0; r < rows_; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const TextCell& cell = this->cell(c, r);
+            const bool pair = cell.part == 1 && c + 1 < kColumns && this->cell(c + 1, r).part == 2;
+            const int width = pair ? 16 : 8;
+            const int x0 = c * 8;
+            const int y0 = r * cell_h;
+            if (pair) ++c;
+            const TextAttr& a = cell.attr;
+            if (a.blink && !blink_on) continue;
+            const bool blank = !pair && cell.byte == ' ';
+            if (blank && !a.reverse) continue;
+
+            const Glyph* g;
+            if (blank) g = nullptr;
+            else if (pair) g = font ? &font->dbcs(cell.byte, this->cell(c, r).byte) : &kBox16;
+            else g = font ? &font->single(cell.byte) : &kBox8;
+
+            const std::uint32_t colour = kTextColour[a.colour & 7];
+            for (int y = 0; y < cell_h; ++y) {
+                const int gy = y - top_off;
+                const std::uint16_t bits = (g && gy >= 0 && gy < 16) ? g->rows[static_cast<std::size_t>(gy)] : 0;
+                std::uint32_t* row = out + (y0 + y) * kWidth + x0;
+                if (a.reverse) {
+                    for (int x = 0; x < width; ++x)
+                        if (!(bits & (0x8000u >> x))) row[x] = colour;
+                } else if (bits) {
+                    for (int x = 0; x < width; ++x)
+                        if (bits & (0x8000u >> x)) row[x] = colour;
+                }
+            }
+        }
+    }
+}
+
+void Machine::present_if_dirty() {
+    if (!dirty_) return;
+    dirty_ = false;
+    host().present();
+}
+
+void Machine::deliver(const HostEvent& ev) {
+    switch (ev.kind) {
+    case HostEvent::Kind::key: keys.push_back(ev.keyword); break;
+    case HostEvent::Kind::text:
+        // Typed text only means something to a console read that is waiting for it.
+        if (services_->console.reading()) typed.insert(typed.end(), ev.text.begin(), ev.text.end());
+        break;
+    case HostEvent::Kind::mouse_move:
+        mouse_x = std::clamp(mouse_x + ev.dx, 0, std::max(0, mouse_max_x));
+        mouse_y = std::clamp(mouse_y + ev.dy, 0, std::max(0, mouse_max_y));
+        break;
+    case HostEvent::Kind::mouse_button:
+        if (ev.button == 1 || ev.button == 2) mouse_button[ev.button - 1] = ev.down;
+        break;
+    case HostEvent::Kind::quit: quit_ = true; break;
+    case HostEvent::Kind::none: break;
+    }
+}
+
+void Machine::wait_input() {
+    check_quit();
+    present_if_dirty();
+    HostEvent ev;
+    if (host().wait_event(ev, -1)) deliver(ev);
+    check_quit();
+}
+
+} // namespace machine
