@@ -1,0 +1,6 @@
+// The program's entry routine, run on the current machine by the executable's main (and
+// by tests that drive the whole program in process). Returns the exit status; it may also
+// end by machine::ProgramExit or machine::QuitRequest, which the caller turns into one.
+#pragma once
+
+int run_program();

@@ -1,0 +1,68 @@
+// The window host: an SDL2 window drawn through its window surface (integer scaling,
+// nearest neighbour, black borders), keys by scancode, the mouse by relative motion,
+// the beeper as a square wave and typed text (IME included) for the line editor.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "host/sdl/window_host.h"
+#include "machine/host.h"
+
+namespace host {
+
+class SdlHost final : public machine::Host {
+public:
+    // Opens the window; throws std::runtime_error when SDL or the window cannot start.
+    explicit SdlHost(WindowOptions opts = {});
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    void present() override;
+    bool wait_event(machine::HostEvent& ev, int timeout_ms) override;
+    void tone_on(int hz) override;
+    void tone_off() override;
+    void bell() override;
+    std::int64_t now_ms() override;
+    void delay(int ms) override;
+    std::int64_t unix_seconds() override;
+
+private:
+    void handle(const SDL_Event& e);
+    void push_key(SDL_Scancode sc, std::uint16_t mod);
+    void toggle_fullscreen();
+    void blit();
+    // Recomposes when blinking cells are on screen and their phase changed; returns the
+    // milliseconds to the next phase (-1: no blinking cell).
+    int update_blink();
+    bool open_audio();
+    void close_idle_audio();
+    int audio_close_in() const;     // milliseconds until the idle device is closed (-1: none)
+    static void audio_callback(void* self, Uint8* stream, int len);
+
+    WindowOptions opts_;
+    SDL_Window* window_ = nullptr;
+    std::vector<std::uint32_t> frame_;   // the picture as composed last
+    std::vector<std::uint32_t> shown_;   // the picture on the window surface
+    bool surface_stale_ = true;          // the surface was resized, exposed or never drawn
+    bool blink_on_ = true;
+    int scale_ = 1;                      // window pixels per picture pixel, as drawn
+    int motion_rest_x_ = 0, motion_rest_y_ = 0;
+    std::deque<machine::HostEvent> pending_;
+    bool quit_ = false;
+
+    SDL_AudioDeviceID audio_ = 0;
+    bool audio_failed_ = false;
+    int audio_rate_ = 0;
+    std::atomic<int> tone_hz_{0};
+    std::atomic<int> blip_samples_{0};
+    double phase_ = 0.0;                 // audio thread only
+    std::uint64_t sound_idle_since_ = 0;
+};
+
+} // namespace host
