@@ -1,0 +1,5 @@
+#include "data/files.h"
+
+Files::Files() : f_recext(".rec") {}
+
+Files::~Files() = default;

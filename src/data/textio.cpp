@@ -1,0 +1,104 @@
+#include "data/textio.h"
+
+#include <limits>
+#include <string>
+
+#include "data/sjis.h"
+
+namespace textio {
+
+namespace {
+
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Room kept for a word or line before it is cut: more than any buffer of the program.
+constexpr std::size_t kKeep = 512;
+
+} // namespace
+
+bool read_int(std::istream& in, std::int16_t& value)
+{
+    const auto flags = in.flags();
+    in.unsetf(std::ios_base::basefield);   // base from the prefix, as %i reads
+    long v = 0;
+    in >> v;
+    in.flags(flags);
+    if (!in) return false;
+    if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) {
+        in.setstate(std::ios_base::failbit);
+        return false;
+    }
+    value = static_cast<std::int16_t>(v);
+    return true;
+}
+
+namespace {
+
+// Reads one word; keeps at most kKeep bytes of it in `out` when given.
+bool take_word(std::istream& in, std::string* out)
+{
+    std::istream::sentry ok(in);   // skips leading white space
+    if (!ok) return false;
+    std::streambuf* sb = in.rdbuf();
+    std::size_t got = 0;
+    for (;;) {
+        const int c = sb->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios_base::eofbit);
+            break;
+        }
+        if (is_blank(c)) break;
+        if (out && out->size() < kKeep) out->push_back(static_cast<char>(c));
+        ++got;
+        sb->sbumpc();
+    }
+    if (got == 0) {
+        in.setstate(std::ios_base::failbit);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool read_word(std::istream& in, char* dst, std::size_t cap)
+{
+    std::string w;
+    if (!take_word(in, &w)) return false;
+    sjis::copy(dst, cap, w);
+    return true;
+}
+
+bool skip_word(std::istream& in) { return take_word(in, nullptr); }
+
+bool read_line(std::istream& in, char* dst, std::size_t cap)
+{
+    if (!in) return false;
+    std::streambuf* sb = in.rdbuf();
+    std::string line;
+    bool any = false;
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios_base::eofbit);
+            if (!any) {
+                in.setstate(std::ios_base::failbit);
+                return false;
+            }
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kKeep) line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    sjis::copy(dst, cap, line);
+    return true;
+}
+
+void skip_lines(std::istream& in, int n)
+{
+    for (int i = 0; i < n && in; ++i) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
+
+} // namespace textio
