@@ -28,19 +28,31 @@ std::int16_t DataCode::dc_nenpyou_2()
 
     dc_skip(2);
 
-    // The era count decides how many names are stored: a file that lists more than the
-    // table holds is refused before anything is changed.
-    std::int16_t jidainum = dc_jidainum;
+    // The header is taken in first: a file that lists more eras or regions than the
+    // tables hold is refused before anything changes. A header that breaks off keeps
+    // what was read before the break, as every other damaged read does.
+    std::int16_t jidainum = dc_jidainum, junrenum = dc_junrenum;
+    auto names = dc_jidainame;
+    int named = 0;
+    const auto keep = [&] {
+        dc_jidainum = jidainum;
+        for (int i = 0; i < named; ++i) dc_jidainame[i] = names[i];
+    };
     if (!textio::read_int(dc_in, jidainum)) return 0;
     if (jidainum < 0 || jidainum > kJidaiMax) return 1;
-    dc_jidainum = jidainum;
-    for (int i = 0; i < dc_jidainum; ++i)
-        if (!textio::read_word(dc_in, dc_jidainame[i].data(), dc_jidainame[i].size())) return 0;
+    for (; named < jidainum; ++named)
+        if (!textio::read_word(dc_in, names[named].data(), names[named].size())) break;
+    if (named < jidainum) {
+        keep();
+        return 0;
+    }
     dc_skip(1);
-
-    std::int16_t junrenum = dc_junrenum;
-    if (!textio::read_int(dc_in, junrenum)) return 0;
+    if (!textio::read_int(dc_in, junrenum)) {
+        keep();
+        return 0;
+    }
     if (junrenum < 0 || junrenum > kJidaiMax) return 1;
+    keep();
     dc_junrenum = junrenum;
     for (int i = 0; i < dc_junrenum; ++i)
         if (!textio::skip_word(dc_in)) return 0;
