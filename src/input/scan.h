@@ -119,10 +119,6 @@ public:
     void tag();
     // "  " in code 0 at every tag.
     void tagclr();
-
-protected:
-    // Brings sb_cur back into 0 ... hi.
-    void clamp(int hi);
 };
 
 class Scan : public ScanBase {
