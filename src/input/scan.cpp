@@ -44,6 +44,18 @@ void end_with(ScanBase& s, int cmd)
     s.sb_done = 1;
 }
 
+// The key waiting now, or -1, without letting the host wait for the next event: a pass
+// whose mouse reading already chooses must end at once, as it would on the real machine,
+// not when the next event happens to come.
+int key_now()
+{
+    const int saved = getcbrk();
+    setcbrk(5);
+    const unsigned word = pc98key(5);
+    setcbrk(saved);
+    return word == 0 ? -1 : static_cast<int>((word >> 8) & 0xFF);
+}
+
 void place_pointer(const ScanBase& s)
 {
     pc98mouse(4, s.sb_mstepx * s.sb_cur, s.sb_mstepy * s.sb_cur);
@@ -105,10 +117,11 @@ int mouse_loop(ScanBase& s, int start, Table table, Info info)
             released1 = true;
         if (b2 == 0)
             released2 = true;
+        const bool choosing = (b1 == -1 && released1) || (b2 == -1 && released2);
         cur_from_pointer(s, x, y);
         s.tag();
         info();
-        const int key = keys.get();
+        const int key = choosing ? key_now() : keys.get();
         if (key != -1) {
             table(key);
             // Before the clamp: an up on item 0 asks for a place one item before the

@@ -66,7 +66,9 @@ TEST(ShadowTest, SboxShadowStripsStayWithinTheShadowBar)
     // Dots right of the box and below it, none inside it.
     EXPECT_GT(s.count(13, 242, 102, 244, 124), 0);
     EXPECT_GT(s.count(13, 202, 122, 244, 124), 0);
-    EXPECT_EQ(s.count(13, 200, 100, 241, 121), 0);
+    EXPECT_EQ(s.count(13, 200, 100, 241, 120), 0);
+    EXPECT_EQ(s.count(13, 200, 121, 240, 121), 0);
+    EXPECT_GT(s.count(13, 241, 121, 241, 124), 0);   // the bevel leaves its corner open
 }
 
 TEST(ShadowTest, InterleaveDotsCoverHalfOfTheBar)

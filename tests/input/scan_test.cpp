@@ -257,6 +257,8 @@ TEST(ScanHelpTest, MainMenuHelpLinesCoverEachOther)
     EXPECT_EQ(cap.str(), "");
 }
 
+std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
 std::vector<std::string> read_lines(const std::filesystem::path& p)
 {
     std::ifstream in(p);
@@ -288,8 +290,9 @@ TEST(ScanLoopTest, TagFollowsTheKeysAndHelpLineStaysAfterTheScan)
     EXPECT_EQ(before[3], "");
     EXPECT_EQ(after_down[1], "");
     EXPECT_EQ(after_down[3], std::string(66, ' ') + ">");
-    EXPECT_NE(before[18].find("現在の設定で"), std::string::npos);
-    EXPECT_NE(after_down[18].find("システムを終了します"), std::string::npos);
+    // The dumps are UTF-8.
+    EXPECT_EQ(before[18], std::string(24, ' ') + utf8(u8"現在の設定で、問題を始めます"));
+    EXPECT_EQ(after_down[18], std::string(24, ' ') + utf8(u8"システムを終了します"));
     // Tags are gone, the last help line stays.
     EXPECT_EQ(s.cells(67, 4, 2), "  ");
     EXPECT_EQ(s.cells(25, 19, 36), "システムを終了します                ");
