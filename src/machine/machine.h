@@ -102,6 +102,8 @@ public:
 
     std::deque<std::uint16_t> keys;               // the keyboard queue
     std::deque<char> typed;                       // typed text waiting for the line editor
+                                                  // (text delivered while no console read
+                                                  // is waiting is dropped)
 
     bool mouse_present = false;
     int mouse_x = 0, mouse_y = 0;                 // virtual position, clamped to the range

@@ -65,3 +65,12 @@ struct MachineFixture {
 };
 
 } // namespace ktdtest
+
+namespace ktdtest {
+
+// A machine with the graphics library initialised.
+struct GraphicsFixture : MachineFixture {
+    GraphicsFixture();
+};
+
+} // namespace ktdtest
