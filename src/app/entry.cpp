@@ -1,6 +1,40 @@
 #include "app/entry.h"
 
-#include "app/check_screen.h"
+#include "app/ktdmain.h"
+#include "gfx/graphics.h"
+#include "gfx/kgi.h"
+#include "input/pc98.h"
+#include "machine/machine.h"
+#include "screens/menumes.h"
 
-// Until the program itself is in place, the entry routine shows the check screen.
-int run_program() { return run_check_screen(); }
+int run_program()
+{
+    MenuMes mes;
+    const int driver = registerfarbgidriver(PC98_driver_far);
+    registerbgifont(script_font_far);
+    if (driver < 0)
+        mes.say_error(0);
+    int gdriver = DETECT;
+    int gmode = 0;
+    initgraph(&gdriver, &gmode, "");
+    if (graphresult() != grOk)
+        mes.say_error(0);
+    textmode(1);
+    {
+        Main m;
+        try {
+            m.m_main();
+        } catch (const machine::QuitRequest&) {
+            // The window was closed: end as a normal end would, except that nothing is
+            // written after a start-up file failure (its notice is the only wait then).
+            // Every result was saved when it was made; a run in progress is not recorded.
+            if (m.cn_status != 1) {
+                m.o_sound = 1;
+                m.o_save_np();
+            }
+            KGI().gend();
+        }
+    }
+    textmode(0);
+    return 0;
+}

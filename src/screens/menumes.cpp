@@ -21,7 +21,11 @@ void MenuMes::say_error(int code)
         return;
     }
     con_out() << text << "Press any key to halt:" << std::flush;
-    Key().get();
+    try {
+        Key().get();
+    } catch (const machine::QuitRequest&) {
+        // Closing the window answers the prompt; the run still ends as a failure.
+    }
     closegraph();
     throw machine::ProgramExit{1};
 }

@@ -1,7 +1,0 @@
-// A small built-in screen that exercises graphics, graphic text, the text screen, the
-// beeper and the keyboard, for checking a host without the whole program.
-#pragma once
-
-// Draws the screen, beeps once (2000 Hz for 50 ms), waits for a key and restores the
-// text screen. Returns 0, or 1 after "Graphics error" when graphics cannot start.
-int run_check_screen();
