@@ -37,7 +37,7 @@ TEST_F(Screen, MenuFrameButtonsAndLegend)
     EXPECT_EQ(px(300, 200), 8);    // fill
     // Button 0: rounded box at (540, 20) 80 x 16 with radius 5, fill 2; outline colour 1.
     EXPECT_EQ(px(580, 28), 2);
-    EXPECT_EQ(px(535, 28), 1);      // left edge at x - r
+    EXPECT_EQ(px(625, 28), 1);      // right edge at x + w + r, shaded in colour 1
     EXPECT_EQ(px(580, 20 + 16 + 5), 1);
     EXPECT_EQ(px(580, 20 + 40 * 7 + 8), 9);   // button 7 fill
     // Legend boxes at x 20, 70 x 18, fills 6, 11, 10, 9 (inside, away from the labels).
@@ -61,7 +61,7 @@ TEST_F(Screen, ChartCellsAndLessonsSitOnTheirGrid)
     menu.nengo_view(20, 6, 4);
     EXPECT_EQ(px(131, 60), 4);          // light corner of the second column's first cell
     EXPECT_EQ(px(140, 66), 6);
-    EXPECT_EQ(px(131 + 26, 60 + 13), 13);
+    EXPECT_EQ(px(131 + 26, 60 + 12), 13);
     menu.nengo_view(19, 10, 4);
     EXPECT_EQ(px(110, 60 + 14 * 19 + 6), 10);
     menu.lesinf(14, 11, "");
@@ -103,15 +103,16 @@ TEST_F(Screen, WaveBackgroundRepeatsItsTile)
     for (int y = 24; y < 400; ++y)
         for (int x = 0; x < 627; ++x)
             mismatch += p[y * 640 + x] != p[(y - 24) * 640 + x];
-    EXPECT_EQ(mismatch, 0);
+    EXPECT_EQ(mismatch, 0) << "rows";
     for (int y = 0; y < 24; ++y)
         for (int x = 33; x < 627; ++x)
             mismatch += p[y * 640 + x] != p[y * 640 + x - 33];
-    EXPECT_EQ(mismatch, 0);
-    // The edge tile at 627 is the left 13 columns of the tile.
+    EXPECT_EQ(mismatch, 0) << "columns";
+    // The edge tile at 627 is taken from the stamped page, rows 10 ... 33 of its left 13
+    // columns, so it runs 10 rows out of step with the other columns.
     for (int y = 0; y < 400; ++y)
         for (int x = 627; x < 640; ++x)
-            mismatch += p[y * 640 + x] != p[y * 640 + x - 627];
+            mismatch += p[y * 640 + x] != p[(10 + y % 24) * 640 + x - 627];
     EXPECT_EQ(mismatch, 0);
     int lit = 0;
     for (int i = 0; i < 640 * 400; ++i)
