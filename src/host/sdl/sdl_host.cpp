@@ -98,7 +98,10 @@ SdlHost::SdlHost(WindowOptions opts) : opts_(opts), frame_(kW * kH), shown_(kW *
 }
 
 SdlHost::~SdlHost() {
-    if (audio_) SDL_CloseAudioDevice(audio_);
+    if (audio_) {
+        SDL_CloseAudioDevice(audio_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -296,7 +299,7 @@ void SdlHost::toggle_fullscreen() {
 bool SdlHost::open_audio() {
     if (audio_) return true;
     if (audio_failed_) return false;
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audio_failed_ = true;   // no sound on this desktop: the program runs silent
         return false;
     }
@@ -304,12 +307,13 @@ bool SdlHost::open_audio() {
     want.freq = 48000;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;
+    want.samples = 256;   // about 5 ms: tone edges follow sound and nosound closely
     want.callback = &SdlHost::audio_callback;
     want.userdata = this;
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!audio_) {
         audio_failed_ = true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     audio_rate_ = have.freq;
@@ -367,7 +371,10 @@ int SdlHost::audio_close_in() const {
 
 void SdlHost::close_idle_audio() {
     if (audio_close_in() == 0) {
+        // The whole subsystem goes: some of SDL's sound drivers keep a thread that
+        // polls for devices while it is up.
         SDL_CloseAudioDevice(audio_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audio_ = 0;
         blip_samples_ = 0;
     }
