@@ -7,8 +7,10 @@
 #include "data/recordfile.h"
 #include "data/sjis.h"
 #include "data_test_util.h"
+#include "gfx/graphics.h"
 #include "host/common/png.h"
 #include "host/headless/script_host.h"
+#include "input/pc98.h"
 #include "machine/machine.h"
 
 namespace {
@@ -17,6 +19,25 @@ using namespace datatest;
 
 // Scripts are UTF-8 whatever the program's own literals are.
 std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// A headless machine with graphics up and the 20-row text screen, as at start-up.
+class Session {
+public:
+    explicit Session(const std::string& script) : run_(script)
+    {
+        registerfarbgidriver(PC98_driver_far);
+        registerbgifont(script_font_far);
+        int driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        textmode(1);
+    }
+    ~Session() { closegraph(); }
+    machine::Machine& machine() { return run_.machine(); }
+    host::ScriptHost& host() { return run_.host(); }
+
+private:
+    host::HeadlessRun run_;
+};
 
 struct Records : virtual Files, virtual RecordFileGet {
     Records()
@@ -58,7 +79,7 @@ TEST_F(RecordSetChoice, NoSetAsksForANameAndAPlayerAndCreatesTheFourFiles)
 {
     // Six characters typed: the set is named by the first three, the rest of the line is
     // discarded before the player name; a player name over 29 bytes is cut.
-    host::HeadlessRun run(utf8(u8"type abcdef\nkey RETURN\ntype ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰ\nkey RETURN\n"));
+    Session run(utf8(u8"type abcdef\nkey RETURN\ntype ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰ\nkey RETURN\n"));
     Records r;
     r.rf_mode = 2;
     EXPECT_EQ(r.rf_getrfile(), 0);
@@ -81,7 +102,7 @@ TEST_F(RecordSetChoice, UnsafeOrTakenNamesAreAskedAgain)
 {
     spit("arold.rec", "1 1\r\n");   // a score file without its information file
     fs::create_directory("recsub.rec");   // a folder: not a set, but its name is taken
-    host::HeadlessRun run("type ../\nkey RETURN\ntype a.b\nkey RETURN\ntype x/y\nkey RETURN\n"
+    Session run("type ../\nkey RETURN\ntype a.b\nkey RETURN\ntype x/y\nkey RETURN\n"
                           "type old\nkey RETURN\ntype sub\nkey RETURN\ntype ok_\nkey RETURN\n"
                           "type Me\nkey RETURN\n");
     Records r;
@@ -98,7 +119,7 @@ TEST_F(RecordSetChoice, SixSetsListFiveAndTheChosenOneIsRead)
 {
     for (int i = 0; i < 6; ++i) make_set(std::string(1, static_cast<char>('a' + i)), "p" + std::to_string(i));
     const std::string shot = (dir_ / "menu.png").string();
-    host::HeadlessRun run("shot " + shot + "\nkey DOWN 4\nkey RETURN\n");
+    Session run("shot " + shot + "\nkey DOWN 4\nkey RETURN\n");
     Records r;
     EXPECT_EQ(r.rf_getrfile(), 0);
     EXPECT_EQ(r.rf_setnum, 5);
@@ -132,15 +153,16 @@ TEST_F(RecordSetChoice, TheCancelRowEndsAndTheNewRowKeepsTheLastSetsData)
 {
     make_set("one", "p1", 16, "別の帳", "other.dat");
     {
-        host::HeadlessRun run("key DOWN\nkey RIGHT\nkey RETURN\n");
+        Session run("key DOWN\nkey RIGHT\nkey RETURN\n");
         Records r;
         EXPECT_EQ(r.rf_getrfile(), 2);
     }
     {
         // ESC ends the menu like RETURN, on the row under the cursor: the new-set row.
-        host::HeadlessRun run("key DOWN 3\nkey UP 2\nkey ESC\ntype two\nkey RETURN\ntype p2\nkey RETURN\n");
+        Session run("key DOWN 3\nkey UP\nkey ESC\ntype two\nkey RETURN\ntype p2\nkey RETURN\n");
         Records r;
         EXPECT_EQ(r.rf_getrfile(), 0);
+        EXPECT_TRUE(run.host().script_finished());
         EXPECT_EQ(slurp("rectwo.rec"), info("p2", 16, "別の帳", "other.dat", "two"));
         EXPECT_EQ(slurp("crtwo.rec"), zeros());
     }
@@ -150,7 +172,7 @@ TEST_F(RecordSetChoice, ADamagedListedSetStopsTheDetailsButNotTheList)
 {
     spit("recbad.rec", "only\r\n");
     make_set("ok", "p");
-    host::HeadlessRun run("key RETURN\n");
+    Session run("key RETURN\n");
     Records r;
     const int result = r.rf_getrfile();
     EXPECT_EQ(r.rf_setnum, 2);
