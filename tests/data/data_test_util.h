@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "gfx/graphics.h"
+#include "host/headless/script_host.h"
+#include "input/pc98.h"
+#include "machine/machine.h"
+
 namespace datatest {
 
 namespace fs = std::filesystem;
@@ -59,6 +64,25 @@ protected:
     }
 
     fs::path dir_, old_;
+};
+
+// A headless machine with graphics up and the 20-row text screen, as at start-up.
+class Session {
+public:
+    explicit Session(const std::string& script) : run_(script)
+    {
+        registerfarbgidriver(PC98_driver_far);
+        registerbgifont(script_font_far);
+        int driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        textmode(1);
+    }
+    ~Session() { closegraph(); }
+    machine::Machine& machine() { return run_.machine(); }
+    host::ScriptHost& host() { return run_.host(); }
+
+private:
+    host::HeadlessRun run_;
 };
 
 struct Record {

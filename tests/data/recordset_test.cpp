@@ -7,10 +7,7 @@
 #include "data/recordfile.h"
 #include "data/sjis.h"
 #include "data_test_util.h"
-#include "gfx/graphics.h"
 #include "host/common/png.h"
-#include "host/headless/script_host.h"
-#include "input/pc98.h"
 #include "machine/machine.h"
 
 namespace {
@@ -19,25 +16,6 @@ using namespace datatest;
 
 // Scripts are UTF-8 whatever the program's own literals are.
 std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
-// A headless machine with graphics up and the 20-row text screen, as at start-up.
-class Session {
-public:
-    explicit Session(const std::string& script) : run_(script)
-    {
-        registerfarbgidriver(PC98_driver_far);
-        registerbgifont(script_font_far);
-        int driver = DETECT, mode = 0;
-        initgraph(&driver, &mode, "");
-        textmode(1);
-    }
-    ~Session() { closegraph(); }
-    machine::Machine& machine() { return run_.machine(); }
-    host::ScriptHost& host() { return run_.host(); }
-
-private:
-    host::HeadlessRun run_;
-};
 
 struct Records : virtual Files, virtual RecordFileGet {
     Records()
