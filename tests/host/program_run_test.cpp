@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/check_screen.h"
+#include "check_screen.h"
 #include "app/entry.h"
 #include "host/common/png.h"
 #include "host/headless/script_host.h"
