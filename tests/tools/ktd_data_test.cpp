@@ -1,0 +1,406 @@
+// The question-data tool, run as a subprocess on files made here.
+//
+// This file is compiled with the CP932 execution character set: a narrow literal is
+// the Shift-JIS text of a data file, and u8 literals give the UTF-8 of a source.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string from_u8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// A text in both encodings: the data file's and the source's.
+struct Both {
+    std::string sjis, utf8;
+};
+Both operator+(const Both& a, const Both& b) { return {a.sjis + b.sjis, a.utf8 + b.utf8}; }
+Both ascii(const std::string& s) { return {s, s}; }
+#define BOTH(s) Both{s, from_u8(u8##s)}
+
+Both repeat(const Both& b, int n)
+{
+    Both out;
+    for (int i = 0; i < n; ++i)
+        out = out + b;
+    return out;
+}
+
+constexpr int kHeaderLines = 28;   // 2 titles, the era count, 21 eras, the region count, 3 regions
+
+// Line numbers (1-based) of record k (1-based) line n in the data file and in the source.
+int dat_line(int record, int n) { return kHeaderLines + 4 * (record - 1) + n; }
+int src_line(int record, int n) { return kHeaderLines + 5 * (record - 1) + 1 + n; }
+
+// A well-formed question file of 300 short records, line by line, without the empty
+// lines of the source. It uses half-width katakana, a backslash and characters whose
+// second byte is 0x5C, which a careless conversion breaks.
+std::vector<Both> question_file()
+{
+    std::vector<Both> lines = {BOTH("トキノワタリ帖　試験用の問題集"), BOTH("表示ソフト ｶﾀｶﾅ \\ ~"), ascii("21"),
+                               ascii("BC")};
+    for (int c = 1; c <= 20; ++c)
+        lines.push_back(ascii(std::to_string(c) + "C"));
+    lines.push_back(ascii("3"));
+    lines.push_back(BOTH("ヨーロッパ"));
+    lines.push_back(BOTH("西アジア"));
+    lines.push_back(BOTH("東アジア"));
+    for (int q = 0; q < 300; ++q) {
+        const Both n = ascii(std::to_string(q + 1));
+        lines.push_back(ascii(std::to_string(q % 21) + ' ' + std::to_string(q % 3) + ' ' + std::to_string(q % 2)));
+        lines.push_back(n + ascii(" ") + BOTH("出来事") + n);
+        lines.push_back(BOTH("第") + n + BOTH("問の答えとなる表現は何か") + ascii(" ") + BOTH("答え") + n);
+        lines.push_back(BOTH("誤") + n + BOTH("甲 誤") + n + BOTH("乙 誤") + n + BOTH("丙 誤") + n + BOTH("丁"));
+    }
+    return lines;
+}
+
+std::vector<std::string> sjis_lines(const std::vector<Both>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        out.push_back(l.sjis);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& lines, const char* end, bool final_end = true)
+{
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (i + 1 < lines.size() || final_end)
+            out += lines[i] + end;
+        else
+            out += lines[i];
+    return out;
+}
+
+// The source: the same lines in UTF-8 with one empty line before each of the 300 records.
+std::vector<std::string> source_lines(const std::vector<Both>& lines)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto r = static_cast<int>(i) - kHeaderLines;
+        if (r >= 0 && r % 4 == 0 && r / 4 < 300)
+            out.emplace_back();
+        out.push_back(lines[i].utf8);
+    }
+    return out;
+}
+
+struct ToolRun {
+    int status;
+    std::string output;   // stdout and stderr
+};
+
+std::string quoted(const std::string& s)
+{
+    std::string out = "'";
+    for (const char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+ToolRun run_tool(const std::vector<std::string>& args)
+{
+    std::string command = quoted(KTD_DATA_TOOL);
+    for (const auto& a : args)
+        command += ' ' + quoted(a);
+    command += " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, "popen failed"};
+    std::string output;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+        output.append(buf, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class KtdDataTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "ktd-data-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
+    static std::string read(const std::string& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    ToolRun check(const std::vector<std::string>& lines, const char* end = "\r\n")
+    {
+        return run_tool({"check", write("q.dat", join(lines, end))});
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(KtdDataTool, WellFormedFileIsClean)
+{
+    const ToolRun r = check(sjis_lines(question_file()));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, path("q.dat") + ": 0 errors, 0 warnings\n");
+}
+
+// Each planted fault is reported as an error on its line, and nothing else is.
+TEST_F(KtdDataTool, ReportsEachPlantedFaultWithItsLine)
+{
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        void (*plant)(Lines&);
+        int line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"23rd era", [](Lines& l) { l[2] = "23", l.insert(l.begin() + 24, {"21C", "22C"}); }, 3,
+         "the number of eras is 23; it must be 1 to 22 (the 23rd era is on line 26)"},
+        {"5-digit year", [](Lines& l) { l[dat_line(57, 2) - 1] = "12345 event"; }, dat_line(57, 2),
+         "record 57: the year '12345' has 5 digits; at most 4 are allowed"},
+        {"three choices", [](Lines& l) { l[dat_line(10, 4) - 1] = "one two three"; }, dat_line(10, 4),
+         "record 10: the line of wrong choices holds 3 words; it needs exactly four"},
+        {"36-byte event", [](Lines& l) { l[dat_line(11, 2) - 1] = "11 " + repeat(BOTH("あ"), 18).sjis; },
+         dat_line(11, 2),
+         "record 11: the event '" + repeat(BOTH("あ"), 18).utf8 + "' is 36 bytes long; at most 34 bytes are allowed"},
+        {"missing record", [](Lines& l) { l.resize(l.size() - 4); }, dat_line(300, 0),
+         "the file ends at line 1224 after 299 records; there must be exactly 300 (1 missing)"},
+        {"truncated last record", [](Lines& l) { l.pop_back(); }, dat_line(300, 3),
+         "the file ends at line 1227 inside record 300, which has only 3 lines of its 4"},
+        {"region beyond the list", [](Lines& l) { l[dat_line(2, 1) - 1] = "0 3 0"; }, dat_line(2, 1),
+         "record 2: the region number 3 is not 0 (Europe), 1 (West Asia) or 2 (East Asia)"},
+        {"era beyond the list", [](Lines& l) { l[dat_line(3, 1) - 1] = "21 0 1"; }, dat_line(3, 1),
+         "record 3: the era number 21 is not in the list of eras (0 to 20)"},
+        {"missing event", [](Lines& l) { l[dat_line(4, 2) - 1] = "400"; }, dat_line(4, 2),
+         "record 4: the second line holds only '400'"},
+        {"two numbers", [](Lines& l) { l[dat_line(5, 1) - 1] = "3 1"; }, dat_line(5, 1),
+         "record 5: the first line needs three numbers (era, region, importance) but holds 2"},
+        {"octal-looking count", [](Lines& l) { l[24] = "03"; }, 25,
+         "the number of regions '03' starts with 0; write it without leading zeros"},
+        {"era name with a blank", [](Lines& l) { l[4] = "1 C"; }, 5,
+         "the name of era number 1 must be one word without blanks"},
+        {"byte not Shift-JIS", [](Lines& l) { l[dat_line(3, 3) - 1] += "\x80"; }, dat_line(3, 3),
+         "the byte 80 after '"},
+        {"undefined code", [](Lines& l) { l[dat_line(6, 3) - 1] += "\x85\x40"; }, dat_line(6, 3),
+         "the code 85 40 after '"},
+        {"long sentence", [](Lines& l) { l[dat_line(7, 3) - 1] = std::string(100, 's') + " answer"; },
+         dat_line(7, 3), "record 7: the question sentence is 100 bytes long; at most 99"},
+        {"long choice line", [](Lines& l) { l[dat_line(8, 4) - 1] = std::string(30, 'a') + ' ' + std::string(30, 'b') +
+                                                                    ' ' + std::string(30, 'c') + ' ' + std::string(30, 'd'); },
+         dat_line(8, 4), "record 8: the line of wrong choices is 123 bytes long; at most 119"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines lines = sjis_lines(question_file());
+        c.plant(lines);
+        const ToolRun r = check(lines);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(path("q.dat") + ':' + std::to_string(c.line) + ": " + c.message), std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find(": 1 error, 0 warnings\n"), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(KtdDataTool, LineEndsOtherThanCrLfAreOneErrorNamingTheFirst)
+{
+    ToolRun r = check(sjis_lines(question_file()), "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(":1: this line ends with a bare LF; the program needs CR LF line ends (1228 lines in all"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(": 1 error, 0 warnings"), std::string::npos) << r.output;
+
+    auto lines = sjis_lines(question_file());
+    lines[40] += "\r" + lines[41];
+    lines.erase(lines.begin() + 41);
+    r = check(lines);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(":41: this line ends with a bare CR"), std::string::npos) << r.output;
+}
+
+// Texts that fit the program but look wrong on screen are warnings: exit status 0.
+TEST_F(KtdDataTool, ScreenWidthProblemsAreWarnings)
+{
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        void (*plant)(Lines&);
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wide era name", [](Lines& l) { l[3] = "BCE.."; }, 4, "the era name 'BCE..' is 5 bytes long"},
+        {"33-byte event", [](Lines& l) { l[dat_line(5, 2) - 1] = "5 " + std::string(33, 'e'); }, dat_line(5, 2),
+         "record 5: the event '" "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee" "' is 33 bytes long; the event table"},
+        {"31-byte answer", [](Lines& l) { l[dat_line(6, 3) - 1] = "q " + std::string(31, 'a'); }, dat_line(6, 3),
+         "record 6: the answer '" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" "' is 31 bytes long"},
+        {"choice equal to the answer", [](Lines& l) { l[dat_line(9, 4) - 1] = "答え9 x y z"; }, dat_line(9, 4),
+         "record 9: the wrong choice '"},
+        {"blank inside the event", [](Lines& l) { l[dat_line(12, 2) - 1] = "12 first second"; }, dat_line(12, 2),
+         "record 12: the program ignores ' second' after the event"},
+        {"lines after the 300th record", [](Lines& l) { l.push_back("memo"), l.push_back(""); }, dat_line(300, 5),
+         "the file goes on after the 300th record with 2 more lines, which the program ignores"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines lines = sjis_lines(question_file());
+        c.plant(lines);
+        const ToolRun r = check(lines);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.output.find(path("q.dat") + ':' + std::to_string(c.line) + ": warning: " + c.message),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find(": 0 errors, 1 warning\n"), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(KtdDataTool, EncodeAndDecodeAreExactInverses)
+{
+    struct Case {
+        const char* name;
+        std::vector<Both> extra;   // lines after the 300th record, copied as they are
+        bool final_end;
+    } const cases[] = {
+        {"plain", {}, true},
+        {"lines after the last record", {ascii(""), BOTH("メモ：予備の問題"), ascii(""), ascii("x")}, true},
+        {"no final line end", {}, false},
+    };
+    const auto file = question_file();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto src = source_lines(file);
+        auto dat = sjis_lines(file);
+        for (const auto& e : c.extra) {
+            src.push_back(e.utf8);
+            dat.push_back(e.sjis);
+        }
+        const std::string source = join(src, "\n", c.final_end), data = join(dat, "\r\n", c.final_end);
+
+        const std::string src_path = write("in.txt", source), dat_path = write("in.dat", data);
+        ToolRun r = run_tool({"encode", src_path, path("out.dat")});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "");
+        EXPECT_TRUE(read(path("out.dat")) == data);
+
+        r = run_tool({"decode", dat_path, path("out.txt")});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(read(path("out.txt")), source);
+    }
+}
+
+TEST_F(KtdDataTool, EncodeRefusesCharactersShiftJisCannotHold)
+{
+    // Kept out of the assertion macros, which quote their arguments in the narrow charset.
+    const std::string outside = from_u8(u8"𠮷");
+    auto src = source_lines(question_file());
+    src[src_line(2, 3) - 1] = outside + from_u8(u8"野家を開いた人物は誰か 答え");
+    const std::string out = write("out.dat", "old contents");
+    const ToolRun r = run_tool({"encode", write("in.txt", join(src, "\n")), out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(path("in.txt") + ':' + std::to_string(src_line(2, 3)) + ": the character '" +
+                            outside + "' (U+20BB7) at the start of the line cannot be written in Shift-JIS"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(read(out), "old contents");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "a temporary file was left";
+}
+
+TEST_F(KtdDataTool, EncodeRefusesASourceOutOfStructure)
+{
+    struct Case {
+        const char* name;
+        void (*change)(std::vector<std::string>&);
+        int line;
+        const char* message;
+    } const cases[] = {
+        {"missing empty line", [](std::vector<std::string>& l) { l.erase(l.begin() + src_line(3, 0) - 1); },
+         src_line(3, 0), "record 3 must begin with one empty line"},
+        {"empty line inside a record", [](std::vector<std::string>& l) { l[src_line(4, 2) - 1].clear(); },
+         src_line(4, 2), "this empty line is line 2 of record 4"},
+        {"no era count", [](std::vector<std::string>& l) { l[2] = "BC"; }, 3,
+         "the number of eras must be a number written with the digits 0-9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto src = source_lines(question_file());
+        c.change(src);
+        const ToolRun r = run_tool({"encode", write("in.txt", join(src, "\n")), path("new.dat")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(path("in.txt") + ':' + std::to_string(c.line) + ": " + c.message), std::string::npos)
+            << r.output;
+        EXPECT_FALSE(fs::exists(path("new.dat")));
+    }
+}
+
+// A character with two codes (here the NEC row-13 copy of ≒) reads fine, but encode
+// writes its usual code; decode says so instead of losing the difference silently.
+TEST_F(KtdDataTool, DecodeWarnsAboutCodesThatDoNotComeBack)
+{
+    auto dat = sjis_lines(question_file());
+    dat[0] += "\x87\x90";
+    const ToolRun r = run_tool({"decode", write("in.dat", join(dat, "\r\n")), path("out.txt")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find(":1: warning: the character '" + from_u8(u8"≒") +
+                            "' is stored with the code 87 90; 'ktd-data encode' writes it back with its usual code 81 E0"),
+              std::string::npos)
+        << r.output;
+}
+
+TEST_F(KtdDataTool, CommandLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* output;
+    } const cases[] = {
+        {{}, 2, "ktd-data: missing command"},
+        {{"frobnicate"}, 2, "ktd-data: unknown command 'frobnicate'"},
+        {{"check"}, 2, "check: missing file operand"},
+        {{"encode", "a"}, 2, "encode: missing file operand"},
+        {{"check", "a", "b"}, 2, "check: too many operands"},
+        {{"check", "--frob"}, 2, "unrecognized option '--frob'"},
+        {{"--help"}, 0, "Usage: ktd-data check DATAFILE\n"},
+        {{"--version"}, 0, "ktd-data ("},
+        {{"check", "/nonexistent/q.dat"}, 1, "ktd-data: /nonexistent/q.dat: cannot open the file"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run_tool(c.args);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+    }
+}
+
+TEST(KtdDataBundled, BundledQuestionDataIsClean)
+{
+    const fs::path dat = fs::path(KTD_BINARY_DIR) / "kotoden.dat";
+    if (!fs::exists(fs::path(KTD_SOURCE_DIR) / "data" / "kotoden.txt"))
+        GTEST_SKIP() << "no bundled question data yet";
+    ASSERT_TRUE(fs::exists(dat)) << "the build did not make " << dat;
+    const ToolRun r = run_tool({"check", dat.string()});
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+}  // namespace

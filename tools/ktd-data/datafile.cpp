@@ -1,0 +1,566 @@
+#include "datafile.h"
+
+#include "textfile.h"
+
+#include <algorithm>
+
+namespace ktdtool {
+
+namespace {
+
+bool is_formatted_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// The choices of line 4 are split at single-byte blanks only; a tab stays in its word.
+std::vector<std::string_view> choice_words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ')
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string bytes_long(std::size_t n) { return count_of(static_cast<int>(n), "byte", "bytes") + " long"; }
+
+bool all_ascii_digits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Full-width digits are 82 4F to 82 58.
+bool has_fullwidth_digit(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = sjis_char_length(s, i);
+        if (len == 2 && static_cast<unsigned char>(s[i]) == 0x82) {
+            const auto t = static_cast<unsigned char>(s[i + 1]);
+            if (t >= 0x4F && t <= 0x58)
+                return true;
+        }
+        i += len == 0 ? 1 : len;
+    }
+    return false;
+}
+
+bool looks_like_utf8(std::string_view bytes)
+{
+    bool multibyte = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t len = utf8_char_length(bytes, i);
+        if (len == 0)
+            return false;
+        multibyte = multibyte || len > 1;
+        i += len;
+    }
+    return multibyte;
+}
+
+// Offset just past a word that is a view into line.
+std::size_t end_of_word(std::string_view line, std::string_view word)
+{
+    return static_cast<std::size_t>(word.data() - line.data()) + word.size();
+}
+
+class Checker {
+public:
+    Checker(std::string_view bytes, Cp932& cp, Diagnostics& diag) : bytes_(bytes), cp_(cp), diag_(diag) {}
+    QuestionData run();
+
+private:
+    std::string q(std::string_view text) { return '\'' + cp_.display(text) + '\''; }
+    std::string_view text(int index) const { return lines_[static_cast<std::size_t>(index)].text; }
+    int count() const { return static_cast<int>(lines_.size()); }
+
+    void check_bytes(int index);
+    void check_line_ends(int last_index);
+    void check_length(int index, std::size_t limit, const std::string& what);
+    bool check_header(const HeaderLayout& h);
+    std::string check_name(int index, const char* kind, int number, bool era);
+    void check_record(int number, int first);
+    void numbers_line(QuestionRecord& r, int index, const std::string& rec);
+    void year_event_line(QuestionRecord& r, int index, const std::string& rec);
+    void sentence_answer_line(QuestionRecord& r, int index, const std::string& rec);
+    void choices_line(QuestionRecord& r, int index, const std::string& rec);
+    std::string shift_hint();
+
+    std::string_view bytes_;
+    Cp932& cp_;
+    Diagnostics& diag_;
+    std::vector<TextLine> lines_;
+    QuestionData data_;
+    int eras_ = 0;
+    int regions_ = 0;
+    bool hinted_shift_ = false;
+};
+
+void Checker::check_bytes(int index)
+{
+    const std::string_view s = text(index);
+    const int line = index + 1;
+    auto where = [&](std::size_t pos) {
+        if (pos == 0)
+            return std::string("at the start of the line");
+        // The last few characters before the fault, so the spot can be found.
+        std::size_t start = 0;
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i < pos;) {
+            starts.push_back(i);
+            const std::size_t len = sjis_char_length(s, i);
+            i += len == 0 ? 1 : len;
+        }
+        if (starts.size() > 8)
+            start = starts[starts.size() - 8];
+        return "after " + q(s.substr(start, pos - start));
+    };
+
+    bool reported_invalid = false, reported_undefined = false, reported_control = false,
+         reported_user = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = sjis_char_length(s, i);
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (len == 0) {
+            if (!reported_invalid) {
+                const bool pair = sjis_lead(c) && i + 1 < s.size();
+                diag_.error(line, "the " + std::string(pair ? "bytes " : "byte ") +
+                                      hex_bytes(s.substr(i, pair ? 2 : 1)) + ' ' + where(i) + ' ' +
+                                      (pair ? "are" : "is") +
+                                      " not a Shift-JIS character; the file must be saved in Shift-JIS");
+                reported_invalid = true;
+            }
+            ++i;
+            continue;
+        }
+        const std::string_view ch = s.substr(i, len);
+        if (len == 1 && (c < 0x20 || c == 0x7F) && c != '\t') {
+            if (!reported_control) {
+                diag_.error(line, "the control character " + hex_bytes(ch) + ' ' + where(i) +
+                                      " does not belong in a question file");
+                reported_control = true;
+            }
+        } else if (len == 2 && !cp_.decode_char(ch)) {
+            if (!reported_undefined) {
+                diag_.error(line, "the code " + hex_bytes(ch) + ' ' + where(i) +
+                                      " is not a character of Shift-JIS (CP932) and cannot be decoded");
+                reported_undefined = true;
+            }
+        } else if (len == 2 && sjis_user_defined(c)) {
+            if (!reported_user) {
+                diag_.warning(line, "the user-defined character " + hex_bytes(ch) + ' ' + where(i) +
+                                        " has no picture in the screen font");
+                reported_user = true;
+            }
+        }
+        i += len;
+    }
+}
+
+void Checker::check_line_ends(int last_index)
+{
+    int lf = 0, cr = 0, first_lf = 0, first_cr = 0;
+    for (int i = 0; i <= last_index && i < count(); ++i) {
+        const LineEnd end = lines_[static_cast<std::size_t>(i)].end;
+        if (end == LineEnd::Lf && lf++ == 0)
+            first_lf = i + 1;
+        if (end == LineEnd::Cr && cr++ == 0)
+            first_cr = i + 1;
+    }
+    if (lf > 0)
+        diag_.error(first_lf, "this line ends with a bare LF; the program needs CR LF line ends (" +
+                                  count_of(lf, "line", "lines") + " in all; 'ktd-data decode' followed by "
+                                  "'ktd-data encode' writes them correctly)");
+    if (cr > 0)
+        diag_.error(first_cr, "this line ends with a bare CR; the program needs CR LF line ends (" +
+                                  count_of(cr, "line", "lines") + " in all)");
+    if (last_index < count() && lines_[static_cast<std::size_t>(last_index)].end == LineEnd::None)
+        diag_.warning(last_index + 1, "the last line has no line end; end it with CR LF");
+}
+
+void Checker::check_length(int index, std::size_t limit, const std::string& what)
+{
+    const std::size_t n = text(index).size();
+    if (n > limit)
+        diag_.error(index + 1, what + " is " + bytes_long(n) + "; at most " + std::to_string(limit) +
+                                   " bytes are allowed");
+}
+
+std::string Checker::shift_hint()
+{
+    if (hinted_shift_)
+        return "";
+    hinted_shift_ = true;
+    return " (when a record above has a line too many or too few, every record after it is "
+           "shifted; look there first)";
+}
+
+std::string Checker::check_name(int index, const char* kind, int number, bool era)
+{
+    const int line = index + 1;
+    const auto words = blank_separated_words(text(index));
+    const std::string which = std::string("the name of ") + kind + " number " + std::to_string(number);
+    if (words.empty()) {
+        diag_.error(line, "this line should hold " + which + " but is empty");
+        return {};
+    }
+    if (words.size() > 1)
+        diag_.error(line, which + " must be one word without blanks, but this line holds " +
+                              count_of(static_cast<int>(words.size()), "word", "words") + "; the program would read " +
+                              q(words[1]) + " as the next name and read the rest of the file wrongly");
+    const std::string_view name = words[0];
+    if (name.size() > limits::name)
+        diag_.error(line, which + ' ' + q(name) + " is " + bytes_long(name.size()) + "; at most " +
+                              std::to_string(limits::name) + " bytes are allowed");
+    else if (era && name.size() > limits::name_shown)
+        diag_.warning(line, "the era name " + q(name) + " is " + bytes_long(name.size()) +
+                                "; the lesson boxes of the menu show only 4 bytes (4 half-width or 2 "
+                                "full-width characters)");
+    return std::string(name);
+}
+
+bool Checker::check_header(const HeaderLayout& h)
+{
+    if (h.status == HeaderLayout::Bad) {
+        diag_.error(h.bad_line, h.problem + "; the rest of the file cannot be checked");
+        return false;
+    }
+    if (h.status == HeaderLayout::Short) {
+        diag_.error(count(), "the file ends at line " + std::to_string(count()) +
+                                 ", inside its list of eras and regions; no question records follow");
+        return false;
+    }
+    eras_ = h.eras;
+    regions_ = h.regions;
+    data_.header_lines = h.lines;
+    data_.titles = {std::string(text(0)), std::string(text(1))};
+    check_length(0, limits::line, "the first title line");
+    check_length(1, limits::line, "the second title line");
+
+    // The count lines: anything after the number would be read as the first name.
+    auto count_line = [&](int index, int value, int low, int high, const char* what, const char* one) {
+        const auto words = blank_separated_words(text(index));
+        if (words.size() > 1)
+            diag_.error(index + 1, std::string("this line should hold only the number of ") + what +
+                                       ", but goes on with " + q(words[1]) + "; the program would read that as the first " +
+                                       one + " name");
+        if (value < low || value > high) {
+            std::string m = std::string("the number of ") + what + " is " + std::to_string(value) + "; it must be " +
+                            std::to_string(low) + " to " + std::to_string(high);
+            if (value > high)
+                m += " (the " + ordinal(high + 1) + ' ' + one + " is on line " +
+                     std::to_string(index + high + 2) + ")";
+            diag_.error(index + 1, m);
+        }
+        check_length(index, limits::line, "the line");
+    };
+    count_line(2, eras_, 1, limits::max_eras, "eras", "era");
+    for (int k = 0; k < eras_; ++k)
+        data_.eras.push_back(check_name(3 + k, "era", k, true));
+    const int region_line = 3 + eras_;
+    count_line(region_line, regions_, 0, limits::max_regions, "regions", "region");
+    for (int k = 0; k < regions_; ++k) {
+        const int index = region_line + 1 + k;
+        data_.regions.push_back(check_name(index, "region", k, false));
+        check_length(index, limits::line, "the line");
+    }
+    for (int k = 0; k < eras_; ++k)
+        check_length(3 + k, limits::line, "the line");
+    return true;
+}
+
+void Checker::numbers_line(QuestionRecord& r, int index, const std::string& rec)
+{
+    const int line = index + 1;
+    check_length(index, limits::line, rec + "the first line");
+    const auto words = blank_separated_words(text(index));
+    static const char* const names[3] = {"era number", "region number", "importance"};
+    int values[3] = {-1, -1, -1};
+    for (int k = 0; k < 3; ++k) {
+        if (static_cast<std::size_t>(k) >= words.size()) {
+            diag_.error(line, rec + "the first line needs three numbers (era, region, importance) but holds " +
+                                  std::to_string(words.size()) + shift_hint());
+            return;
+        }
+        const PlainNumber n = read_plain_number(words[static_cast<std::size_t>(k)]);
+        if (n.kind != PlainNumber::Ok) {
+            diag_.error(line, rec + describe_number_problem(q(words[static_cast<std::size_t>(k)]), n.kind,
+                                                            std::string("the ") + names[k]) +
+                                  (k == 0 ? shift_hint() : ""));
+            return;
+        }
+        values[k] = n.value;
+    }
+    r.era = values[0];
+    r.region = values[1];
+    r.importance = values[2];
+
+    const int era_limit = std::min(eras_, limits::max_eras);
+    if (era_limit > 0 && r.era >= era_limit)
+        diag_.error(line, rec + "the era number " + std::to_string(r.era) + " is not in the list of eras (0 to " +
+                              std::to_string(era_limit - 1) + ")");
+    if (r.region >= limits::program_regions)
+        diag_.error(line, rec + "the region number " + std::to_string(r.region) +
+                              " is not 0 (Europe), 1 (West Asia) or 2 (East Asia)");
+    else if (regions_ > 0 && r.region >= regions_)
+        diag_.error(line, rec + "the region number " + std::to_string(r.region) +
+                              " is not in the list of regions of this file (0 to " + std::to_string(regions_ - 1) + ")");
+    if (r.importance >= limits::importances)
+        diag_.error(line, rec + "the importance " + std::to_string(r.importance) +
+                              " is not 0 (basic) or 1 (advanced)");
+}
+
+void Checker::year_event_line(QuestionRecord& r, int index, const std::string& rec)
+{
+    const int line = index + 1;
+    const std::string_view s = text(index);
+    const auto words = blank_separated_words(s);
+    if (words.empty()) {
+        diag_.error(line, rec + "the second line is empty; it must hold the year and the event, separated by a blank" +
+                              shift_hint());
+        return;
+    }
+    const std::string_view year = words[0];
+    r.year = year;
+    if (!all_ascii_digits(year)) {
+        if (has_fullwidth_digit(year))
+            diag_.error(line, rec + "the year " + q(year) + " must be written with half-width digits (0-9)");
+        else
+            diag_.error(line, rec + "the year " + q(year) + " must consist of the digits 0-9 only");
+    } else if (year.size() > limits::year_digits) {
+        diag_.error(line, rec + "the year " + q(year) + " has " + std::to_string(year.size()) +
+                              " digits; at most 4 are allowed");
+    } else if (year.size() > 1 && year[0] == '0') {
+        diag_.error(line, rec + "the year " + q(year) +
+                              " starts with 0; write it without leading zeros, as the students key it in");
+    }
+    if (words.size() < 2) {
+        diag_.error(line, rec + "the second line holds only " + q(year) +
+                              "; the year and the event must be two words separated by a blank (the program would "
+                              "take the next line's first word as the event and read the record wrongly)");
+        return;
+    }
+    const std::string_view event = words[1];
+    r.event = event;
+    if (event.size() > limits::word)
+        diag_.error(line, rec + "the event " + q(event) + " is " + bytes_long(event.size()) + "; at most " +
+                              std::to_string(limits::word) + " bytes are allowed (a full-width character takes 2)");
+    else if (event.size() > limits::event_shown)
+        diag_.warning(line, rec + "the event " + q(event) + " is " + bytes_long(event.size()) +
+                                "; the event table of the ordering questions shows only 32 bytes");
+    const std::size_t rest = end_of_word(s, event);
+    if (words.size() > 2)
+        diag_.warning(line, rec + "the program ignores " + q(s.substr(rest)) +
+                                " after the event; inside an event use a full-width blank instead of a half-width one");
+    if (s.size() - rest > limits::line)
+        diag_.error(line, rec + "the text after the event is " + bytes_long(s.size() - rest) + "; at most " +
+                              std::to_string(limits::line) + " bytes are allowed");
+}
+
+void Checker::sentence_answer_line(QuestionRecord& r, int index, const std::string& rec)
+{
+    const int line = index + 1;
+    const std::string_view s = text(index);
+    const auto words = blank_separated_words(s);
+    if (words.size() < 2) {
+        diag_.error(line, rec + (words.empty() ? std::string("the third line is empty")
+                                               : "the third line holds only one word, " + q(words[0])) +
+                              "; it must hold the question sentence and its answer, separated by a blank (the program "
+                              "would take the next line's first word and read the record wrongly)" +
+                              (words.empty() ? shift_hint() : ""));
+        if (!words.empty())
+            r.sentence = words[0];
+        return;
+    }
+    const std::string_view sentence = words[0], answer = words[1];
+    r.sentence = sentence;
+    r.answer = answer;
+    if (sentence.size() > limits::sentence)
+        diag_.error(line, rec + "the question sentence is " + bytes_long(sentence.size()) + "; at most " +
+                              std::to_string(limits::sentence) + " bytes are allowed (a full-width character takes 2)");
+    if (answer.size() > limits::word)
+        diag_.error(line, rec + "the answer " + q(answer) + " is " + bytes_long(answer.size()) + "; at most " +
+                              std::to_string(limits::word) + " bytes are allowed");
+    else if (answer.size() > limits::answer_shown)
+        diag_.warning(line, rec + "the answer " + q(answer) + " is " + bytes_long(answer.size()) +
+                                "; the list of choices shows only 30 bytes");
+    const std::size_t rest = end_of_word(s, answer);
+    if (words.size() > 2)
+        diag_.warning(line, rec + "the program reads " + q(answer) + " as the answer and ignores " +
+                                q(s.substr(rest)) + "; the question sentence must not contain half-width blanks");
+    if (s.size() - rest > limits::line)
+        diag_.error(line, rec + "the text after the answer is " + bytes_long(s.size() - rest) + "; at most " +
+                              std::to_string(limits::line) + " bytes are allowed");
+}
+
+void Checker::choices_line(QuestionRecord& r, int index, const std::string& rec)
+{
+    const int line = index + 1;
+    const std::string_view s = text(index);
+    check_length(index, limits::group_line, rec + "the line of wrong choices");
+    const auto words = choice_words(s);
+    if (words.size() != 4)
+        diag_.error(line, rec + "the line of wrong choices holds " +
+                              count_of(static_cast<int>(words.size()), "word", "words") +
+                              "; it needs exactly four, separated by blanks" + (words.empty() ? shift_hint() : ""));
+    if (s.find('\t') != std::string_view::npos)
+        diag_.warning(line, rec + "the line of wrong choices contains a tab; only blanks separate the choices, "
+                                  "so the tab becomes part of a choice");
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::string_view w = words[k];
+        r.choices.emplace_back(w);
+        if (w.size() > limits::word)
+            diag_.error(line, rec + "the choice " + q(w) + " is " + bytes_long(w.size()) + "; at most " +
+                                  std::to_string(limits::word) + " bytes are allowed");
+        else if (w.size() > limits::answer_shown)
+            diag_.warning(line, rec + "the choice " + q(w) + " is " + bytes_long(w.size()) +
+                                    "; the list of choices shows only 30 bytes");
+        if (!r.answer.empty() && w == r.answer)
+            diag_.warning(line, rec + "the wrong choice " + q(w) + " is the answer itself");
+        else if (std::count(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(k), w) == 1)
+            diag_.warning(line, rec + "the choice " + q(w) + " appears twice");
+    }
+}
+
+void Checker::check_record(int number, int first)
+{
+    QuestionRecord r;
+    r.line = first + 1;
+    const std::string rec = "record " + std::to_string(number) + ": ";
+    numbers_line(r, first, rec);
+    year_event_line(r, first + 1, rec);
+    sentence_answer_line(r, first + 2, rec);
+    choices_line(r, first + 3, rec);
+    data_.records.push_back(std::move(r));
+}
+
+QuestionData Checker::run()
+{
+    lines_ = split_lines(bytes_);
+    if (lines_.empty()) {
+        diag_.error(0, "the file is empty");
+        return {};
+    }
+    const HeaderLayout h = find_header_layout([&](int i) { return text(i); }, count());
+    const int last = h.status == HeaderLayout::Ok
+                         ? std::min(count(), h.lines + limits::questions * limits::record_lines) - 1
+                         : count() - 1;
+
+    // Only the lines the program reads matter.
+    Diagnostics byte_faults;
+    std::swap(byte_faults, diag_);
+    for (int i = 0; i <= last; ++i)
+        check_bytes(i);
+    std::swap(byte_faults, diag_);
+    if (byte_faults.errors() > 0 && looks_like_utf8(bytes_)) {
+        // Every line would be listed; one message says what is wrong.
+        diag_.error(0, "this file is UTF-8 text, but a question data file must be Shift-JIS; "
+                       "make it from its UTF-8 source with 'ktd-data encode'");
+        return std::move(data_);
+    }
+    diag_.append(byte_faults);
+    check_line_ends(last);
+
+    if (!check_header(h))
+        return std::move(data_);
+
+    for (int k = 0; k < limits::questions; ++k) {
+        const int first = h.lines + k * limits::record_lines;
+        if (first + limits::record_lines > count()) {
+            const int missing = limits::questions - k;
+            if (first >= count())
+                diag_.error(count(), "the file ends at line " + std::to_string(count()) + " after " +
+                                         count_of(k, "record", "records") + "; there must be exactly 300 (" +
+                                         std::to_string(missing) + " missing)");
+            else
+                diag_.error(count(), "the file ends at line " + std::to_string(count()) + " inside record " +
+                                         std::to_string(k + 1) + ", which has only " +
+                                         count_of(count() - first, "line", "lines") +
+                                         " of its 4; there must be exactly 300 complete records");
+            return std::move(data_);
+        }
+        check_record(k + 1, first);
+    }
+    const int end = h.lines + limits::questions * limits::record_lines;
+    if (count() > end)
+        diag_.warning(end + 1, "the file goes on after the 300th record with " +
+                                   count_of(count() - end, "more line", "more lines") + ", which the program ignores");
+    return std::move(data_);
+}
+
+}  // namespace
+
+std::vector<std::string_view> blank_separated_words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && is_formatted_blank(line[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !is_formatted_blank(line[i]))
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+PlainNumber read_plain_number(std::string_view token)
+{
+    if (!all_ascii_digits(token))
+        return {PlainNumber::NotNumber, 0};
+    if (token.size() > 1 && token[0] == '0')
+        return {PlainNumber::LeadingZero, 0};
+    if (token.size() > 5)
+        return {PlainNumber::TooLarge, 0};
+    int value = 0;
+    for (const char c : token)
+        value = value * 10 + (c - '0');
+    if (value > 32767)
+        return {PlainNumber::TooLarge, 0};
+    return {PlainNumber::Ok, value};
+}
+
+std::string describe_number_problem(const std::string& shown, PlainNumber::Kind kind, const std::string& what)
+{
+    switch (kind) {
+    case PlainNumber::NotNumber:
+        return what + " must be a number written with the digits 0-9, but this line has " + shown;
+    case PlainNumber::LeadingZero:
+        return what + ' ' + shown +
+               " starts with 0; write it without leading zeros (the program would read it as an octal number)";
+    case PlainNumber::TooLarge:
+        return what + ' ' + shown + " is far too large";
+    case PlainNumber::Ok:
+        break;
+    }
+    return {};
+}
+
+std::string ascii_or_hex(std::string_view token)
+{
+    const bool ascii = std::all_of(token.begin(), token.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7F;
+    });
+    return ascii ? '\'' + std::string(token) + '\'' : "the bytes " + hex_bytes(token.substr(0, 12));
+}
+
+std::string ordinal(int n)
+{
+    const int tens = n % 100, ones = n % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+    return std::to_string(n) + suffix;
+}
+
+QuestionData read_question_data(std::string_view bytes, Cp932& cp, Diagnostics& diag)
+{
+    return Checker(bytes, cp, diag).run();
+}
+
+}  // namespace ktdtool

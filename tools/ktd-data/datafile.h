@@ -1,0 +1,122 @@
+// The question data file: its layout, its limits and a reader that checks them.
+//
+// The file is Shift-JIS with CR LF line ends: two free lines, the era count and one era
+// name per line, the region count and one region name per line, then 300 records of
+// four lines (numbers; year and event; sentence and answer; four wrong choices).
+// Anything after the 300th record is ignored by the program.
+#pragma once
+
+#include "cp932.h"
+#include "diagnostics.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ktdtool {
+
+namespace limits {
+inline constexpr int questions = 300;
+inline constexpr int record_lines = 4;
+inline constexpr int max_eras = 22;
+inline constexpr int max_regions = 22;
+inline constexpr int program_regions = 3;    // the screens know Europe, West Asia, East Asia
+inline constexpr int importances = 2;        // basic, advanced
+inline constexpr std::size_t line = 126;     // header lines, record line 1, rest of lines 2-3
+inline constexpr std::size_t group_line = 119;
+inline constexpr std::size_t name = 19;
+inline constexpr std::size_t name_shown = 4; // the lesson boxes of the menu are 40 px
+inline constexpr std::size_t year_digits = 4;
+inline constexpr std::size_t word = 34;      // event, answer, each choice
+inline constexpr std::size_t event_shown = 32;  // the ordering mode's event table
+inline constexpr std::size_t answer_shown = 30; // the candidate box
+inline constexpr std::size_t sentence = 99;
+}  // namespace limits
+
+// A count or record number as the program reads it: plain decimal digits. Leading
+// zeros would make the program read the number as octal.
+struct PlainNumber {
+    enum Kind { Ok, NotNumber, LeadingZero, TooLarge } kind;
+    int value;
+};
+PlainNumber read_plain_number(std::string_view token);
+
+// Where the header ends, from the two count lines; the records start after
+// eras + regions + 4 lines. Only the shape is checked here, not the limits.
+struct HeaderLayout {
+    enum Status { Ok, Short, Bad } status = Ok;
+    int eras = 0;
+    int regions = 0;
+    int lines = 0;        // header lines when Ok
+    int bad_line = 0;     // 1-based line of the count that could not be read (Bad)
+    std::string problem;  // what is wrong there, in words
+};
+// `line(i)` gives the 0-based line i and `count` the number of lines.
+template <class LineAt>
+HeaderLayout find_header_layout(LineAt line, int count);
+
+struct QuestionRecord {
+    int line = 0;   // file line of the record's first line
+    int era = -1;
+    int region = -1;
+    int importance = -1;
+    std::string year, event, sentence, answer;   // Shift-JIS
+    std::vector<std::string> choices;
+};
+
+struct QuestionData {
+    std::array<std::string, 2> titles;
+    std::vector<std::string> eras;
+    std::vector<std::string> regions;
+    std::vector<QuestionRecord> records;   // as many as the file holds, up to 300
+    int header_lines = 0;
+};
+
+// Reads the bytes of a question data file as the program does and reports every breach
+// of the format and of its limits to `diag`. The result holds what could be read.
+QuestionData read_question_data(std::string_view bytes, Cp932& cp, Diagnostics& diag);
+
+// ---- template definition ------------------------------------------------------------
+
+std::vector<std::string_view> blank_separated_words(std::string_view line);
+std::string describe_number_problem(const std::string& shown, PlainNumber::Kind kind, const std::string& what);
+std::string ascii_or_hex(std::string_view token);   // 'text' when printable ASCII, else its bytes
+std::string ordinal(int n);                         // "23rd"
+
+template <class LineAt>
+HeaderLayout find_header_layout(LineAt line, int count)
+{
+    HeaderLayout h;
+    auto read_count = [&](int index, int& value, const char* what) {
+        if (index >= count) {
+            h.status = HeaderLayout::Short;
+            return false;
+        }
+        const std::string_view text = line(index);
+        const auto words = blank_separated_words(text);
+        if (words.empty()) {
+            h.status = HeaderLayout::Bad;
+            h.bad_line = index + 1;
+            h.problem = std::string("this line should hold the number of ") + what + " but is empty";
+            return false;
+        }
+        const PlainNumber n = read_plain_number(words[0]);
+        if (n.kind != PlainNumber::Ok) {
+            h.status = HeaderLayout::Bad;
+            h.bad_line = index + 1;
+            h.problem = describe_number_problem(ascii_or_hex(words[0]), n.kind, std::string("the number of ") + what);
+            return false;
+        }
+        value = n.value;
+        return true;
+    };
+    if (!read_count(2, h.eras, "eras") || !read_count(3 + h.eras, h.regions, "regions"))
+        return h;
+    h.lines = h.eras + h.regions + 4;
+    if (h.lines > count)
+        h.status = HeaderLayout::Short;
+    return h;
+}
+
+}  // namespace ktdtool
