@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "gfx/graphics.h"
 #include "machine/host.h"
 #include "machine/machine.h"
 
@@ -70,7 +73,11 @@ namespace ktdtest {
 
 // A machine with the graphics library initialised.
 struct GraphicsFixture : MachineFixture {
-    GraphicsFixture();
+    GraphicsFixture() {
+        int gd = DETECT, gm = 0;
+        initgraph(&gd, &gm, "");
+        EXPECT_EQ(graphresult(), grOk);
+    }
 };
 
 } // namespace ktdtest

@@ -8,14 +8,6 @@
 #include "fake_host.h"
 #include "gfx/graphics.h"
 
-namespace ktdtest {
-GraphicsFixture::GraphicsFixture() {
-    int gd = DETECT, gm = 0;
-    initgraph(&gd, &gm, "");
-    EXPECT_EQ(graphresult(), grOk);
-}
-} // namespace ktdtest
-
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
