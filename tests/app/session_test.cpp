@@ -271,3 +271,30 @@ TEST(Session, WindowCloseAtTheNamePromptSavesTheSettings)
     ASSERT_EQ(f.run("quit\n"), 0) << f.err();
     EXPECT_EQ(f.read("ktd.sys"), settings({0, 0, 0, 1, 0, 0, 0, 0}));
 }
+
+TEST(Session, ModeOutsideTestAndPracticeIsPracticeAndRecordsNothing)
+{
+    SetFolder f;
+    f.write("ktd.sys", settings({5, 0, 0, 1, 0, 0, 0, 0}));
+    std::vector<int> set;
+    for (int r = 0; r < 60; r += 6)
+        set.push_back(r);
+    // The first practice set is asked; a wrong first try would count in a test.
+    const std::string script = kPickSet + "shot odd.png\n" + menu(0) + "key KP9\nkey RETURN\n" + years(set) +
+                               years({0}) + "key ESC\nkey ESC\nkey RETURN\n";
+    ASSERT_EQ(f.run(script), 0) << f.err();
+    EXPECT_EQ(f.read("arabc.rec"), score_file());
+    EXPECT_EQ(f.read("ktd.sys"), settings({5, 0, 0, 1, 0, 0, 0, 0}));
+
+    // Its settings field reads 練習, as practice does.
+    const Picture odd = f.shot("odd.png");
+    f.write("ktd.sys", settings({0, 0, 0, 1, 0, 0, 0, 0}));
+    ASSERT_EQ(f.run(kPickSet + "shot practice.png\nkey ESC\nkey RETURN\n"), 0) << f.err();
+    const Picture practice = f.shot("practice.png");
+    ASSERT_TRUE(odd.ok() && practice.ok());
+    int diff = 0;
+    for (int y = 22; y <= 47; ++y)
+        for (int x = 442; x <= 483; ++x)
+            diff += odd.at(x, y) != practice.at(x, y);
+    EXPECT_EQ(diff, 0);
+}
