@@ -298,3 +298,14 @@ TEST(Session, ModeOutsideTestAndPracticeIsPracticeAndRecordsNothing)
             diff += odd.at(x, y) != practice.at(x, y);
     EXPECT_EQ(diff, 0);
 }
+
+TEST(Session, MissingFontEndsThroughTheGraphicsErrorWithStatusOne)
+{
+    SetFolder f;
+    ASSERT_EQ(f.run("text screen.txt\nkey RETURN\n", {"--unifont", f.file("missing.hex")}), 1) << f.err();
+    const std::vector<std::string> screen = f.text("screen.txt");
+    ASSERT_GE(screen.size(), 2u);
+    EXPECT_EQ(screen[0], "Graphics error");
+    EXPECT_EQ(screen[1], "Press any key to halt:");
+    EXPECT_FALSE(f.exists("ktd.sys"));
+}
