@@ -155,6 +155,8 @@ bool BitmapFont::load(const std::string& path) {
         pos = eol + 1;
     }
 
+    if (parsed.empty()) return false;   // not a glyph file at all
+
     const Glyph box8 = make_box(8);
     const Glyph box16 = make_box(16);
     single_.fill(box8);

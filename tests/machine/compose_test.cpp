@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -144,6 +147,14 @@ TEST(Fonts, ParsedOncePerProcess) {
     EXPECT_EQ(a.fonts(), b.fonts());
     b.script_font_path = "/nonexistent.jhf";
     EXPECT_FALSE(b.load_fonts());
+
+    // A file that is there but holds no glyphs is no font either.
+    const std::string junk = ::testing::TempDir() + "ktd_not_a_font.hex";
+    std::ofstream(junk) << "hello\n";
+    b.script_font_path = a.script_font_path;
+    b.unifont_path = junk;
+    EXPECT_FALSE(b.load_fonts());
+    std::remove(junk.c_str());
 }
 
 } // namespace
