@@ -109,23 +109,51 @@ SdlHost::~SdlHost() {
 void SdlHost::present() {
     if (!machine_) return;
     machine_->compose(frame_.data(), blink_on_);
-    if (!surface_stale_ && frame_ == shown_) return;
+    // Only the rectangle that changed is drawn and sent: a blink phase touches a few cells.
+    SDL_Rect changed{0, 0, kW, kH};
+    if (!surface_stale_) {
+        int y0 = kH, y1 = -1, x0 = kW, x1 = -1;
+        for (int y = 0; y < kH; ++y) {
+            const std::uint32_t* a = &frame_[static_cast<std::size_t>(y) * kW];
+            const std::uint32_t* b = &shown_[static_cast<std::size_t>(y) * kW];
+            if (std::memcmp(a, b, kW * sizeof *a) == 0) continue;
+            if (y0 == kH) y0 = y;
+            y1 = y;
+            int l = 0, r = kW - 1;
+            while (a[l] == b[l]) ++l;
+            while (a[r] == b[r]) --r;
+            x0 = std::min(x0, l);
+            x1 = std::max(x1, r);
+        }
+        if (y1 < 0) return;
+        changed = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
     shown_.swap(frame_);
-    blit();
+    blit(changed);
 }
 
-void SdlHost::blit() {
+void SdlHost::blit(const SDL_Rect& part) {
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s) return;
     const int sc = std::max(1, std::min(s->w / kW, s->h / kH));
     scale_ = sc;
     const int ox = (s->w - kW * sc) / 2, oy = (s->h - kH * sc) / 2;
-    const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
-    if (surface_stale_) SDL_FillRect(s, nullptr, black);
+    const bool whole = surface_stale_;
+    if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     surface_stale_ = false;
 
+    // The part in window pixels, cut to the surface (a window smaller than the picture
+    // crops it).
+    const int x0 = std::max(part.x * sc, -ox), x1 = std::min((part.x + part.w) * sc, s->w - ox);
+    const int y0 = std::max(part.y * sc, -oy), y1 = std::min((part.y + part.h) * sc, s->h - oy);
+    if (x0 >= x1 || y0 >= y1) {
+        if (whole) SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    SDL_Rect dirty{ox + x0, oy + y0, x1 - x0, y1 - y0};
+
     if (s->format->BytesPerPixel != 4) {
-        // Unusual visuals: let SDL convert and stretch.
+        // Unusual visuals: let SDL convert and stretch the whole picture.
         SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), kW, kH, 32, kW * 4,
                                                               SDL_PIXELFORMAT_RGB888);
         if (src) {
@@ -139,16 +167,13 @@ void SdlHost::blit() {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
     const SDL_PixelFormat* f = s->format;
     const bool native = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
-    // Visible part of the scaled picture (a window smaller than the picture crops it).
-    const int x0 = std::max(0, -ox), x1 = std::min(kW * sc, s->w - ox);
-    const int y0 = std::max(0, -oy), y1 = std::min(kH * sc, s->h - oy);
     std::vector<Uint32> row(static_cast<std::size_t>(kW) * sc);
     int built = -1;
     for (int y = y0; y < y1; ++y) {
         const int sy = y / sc;
         if (sy != built) {
             const std::uint32_t* src = &shown_[static_cast<std::size_t>(sy) * kW];
-            for (int x = 0; x < kW; ++x) {
+            for (int x = x0 / sc; x <= (x1 - 1) / sc; ++x) {
                 const std::uint32_t p = src[x];
                 const Uint32 v = native ? p
                                         : SDL_MapRGB(f, static_cast<Uint8>(p >> 16),
@@ -162,7 +187,8 @@ void SdlHost::blit() {
         std::memcpy(dst + x0, &row[x0], static_cast<std::size_t>(x1 - x0) * 4);
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    SDL_UpdateWindowSurface(window_);
+    if (whole) SDL_UpdateWindowSurface(window_);
+    else SDL_UpdateWindowSurfaceRects(window_, &dirty, 1);
 }
 
 int SdlHost::update_blink() {

@@ -36,7 +36,7 @@ private:
     void handle(const SDL_Event& e);
     void push_key(SDL_Scancode sc, std::uint16_t mod);
     void toggle_fullscreen();
-    void blit();
+    void blit(const SDL_Rect& part);   // the part in picture pixels
     // Recomposes when blinking cells are on screen and their phase changed; returns the
     // milliseconds to the next phase (-1: no blinking cell).
     int update_blink();
