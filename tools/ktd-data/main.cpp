@@ -1,15 +1,23 @@
-// ktd-data: checks, encodes and decodes the question data files of トキノワタリ帖.
+// ktd-data: checks, encodes and decodes the question data files of トキノワタリ帖, and
+// makes progress reports from the players' record sets.
 
 #include "convert.h"
 #include "cp932.h"
 #include "datafile.h"
 #include "diagnostics.h"
+#include "recordset.h"
+#include "report.h"
 #include "textfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifndef KTD_VERSION
@@ -27,19 +35,27 @@ void print_help(std::ostream& out)
     out << "Usage: ktd-data check DATAFILE\n"
            "  or:  ktd-data encode SOURCE DATAFILE\n"
            "  or:  ktd-data decode DATAFILE SOURCE\n"
-           "Check, make and unpack the question data files of トキノワタリ帖.\n"
+           "  or:  ktd-data report [--out FILE.html] RECORDSET|FOLDER\n"
+           "Check, make and unpack the question data files of トキノワタリ帖, and report\n"
+           "the players' progress.\n"
            "\n"
            "  check DATAFILE          read a question data file (Shift-JIS, CR LF) as the\n"
            "                          program does and list every problem with its line\n"
            "  encode SOURCE DATAFILE  turn a UTF-8 source (LF line ends, one empty line\n"
            "                          before each record) into a question data file\n"
            "  decode DATAFILE SOURCE  turn a question data file back into a UTF-8 source\n"
+           "  report RECORDSET|FOLDER write one HTML page of a player's scores from the\n"
+           "                          record set's information file (recNAME.rec), or of\n"
+           "                          every record set (rec*.rec) in a folder\n"
+           "      --out FILE          where report writes the page (default report.html;\n"
+           "                          - for standard output)\n"
            "      --help              display this help and exit\n"
            "      --version           output version information and exit\n"
            "\n"
            "check prints \"FILE: N errors, M warnings\" at the end. Errors are faults the\n"
            "program cannot cope with; warnings are texts that will look wrong on screen.\n"
-           "encode and decode write their output only when there is no error.\n"
+           "encode, decode and report write their output only when there is no error;\n"
+           "report refuses a record set whose files it cannot read as the program does.\n"
            "\n"
            "Exit status: 0 if there was no error (warnings allowed), 1 if there was an\n"
            "error, 2 if the command line was wrong.\n";
@@ -90,11 +106,190 @@ int run_convert(bool encode, const std::string& in_path, const std::string& out_
     return 0;
 }
 
+// ---- report ---------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// The information files of a folder, as the program looks for them: ordinary files
+// named rec*.rec, here in name order so that the page does not depend on the disk.
+bool find_record_sets(const std::string& folder, std::vector<std::string>& found)
+{
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        std::cerr << program << ": " << folder << ": cannot list the folder: " << ec.message() << '\n';
+        return false;
+    }
+    for (const fs::directory_entry& e : it) {
+        const std::string name = e.path().filename().string();
+        if (name.size() >= 7 && name.compare(0, 3, "rec") == 0 && name.compare(name.size() - 4, 4, ".rec") == 0 &&
+            e.is_regular_file(ec))
+            found.push_back((fs::path(folder) / name).string());
+    }
+    std::sort(found.begin(), found.end());
+    if (found.empty()) {
+        std::cerr << program << ": " << folder << ": no record set here (no information file rec*.rec)\n";
+        return false;
+    }
+    return true;
+}
+
+std::string set_name_of(const std::string& info_file)
+{
+    const std::string name = fs::path(info_file).filename().string();
+    if (name.size() >= 7 && name.compare(0, 3, "rec") == 0 && name.compare(name.size() - 4, 4, ".rec") == 0)
+        return name.substr(3, name.size() - 7);
+    return fs::path(info_file).stem().string();
+}
+
+struct LoadedData {
+    std::unique_ptr<QuestionData> data;
+    std::string error;       // why it could not be read
+    int problems = 0;        // errors found when it was read
+};
+
+class ReportRun {
+public:
+    explicit ReportRun(Cp932& cp) : cp_(cp) {}
+    // False when anything of the set was refused; every fault is printed.
+    bool load(const std::string& info_path, ReportSet& set);
+    const std::vector<std::string>& inputs() const { return inputs_; }
+
+private:
+    const LoadedData& data_file(const std::string& path);
+
+    Cp932& cp_;
+    std::map<std::string, LoadedData> data_;
+    std::vector<std::string> inputs_;
+};
+
+const LoadedData& ReportRun::data_file(const std::string& path)
+{
+    const auto found = data_.find(path);
+    if (found != data_.end())
+        return found->second;
+    LoadedData& d = data_[path];
+    std::string bytes;
+    if (!read_input_file(path, bytes, d.error))
+        return d;
+    inputs_.push_back(path);
+    Diagnostics diag, errors;
+    auto data = std::make_unique<QuestionData>(read_question_data(bytes, cp_, diag));
+    for (const Diagnostic& item : diag.items())
+        if (item.severity == Severity::Error)
+            errors.error(item.line, item.message);
+    errors.print(std::cerr, path, 20);
+    d.problems = errors.errors();
+    if (d.problems == 0)
+        d.data = std::move(data);
+    return d;
+}
+
+bool ReportRun::load(const std::string& info_path, ReportSet& set)
+{
+    std::string bytes, error;
+    if (!read_input_file(info_path, bytes, error)) {
+        std::cerr << program << ": " << error << '\n';
+        return false;
+    }
+    inputs_.push_back(info_path);
+    set.info_file = fs::path(info_path).filename().string();
+    set.set_name = set_name_of(info_path);
+    Diagnostics diag;
+    const bool info_ok = read_information_file(bytes, set.info, diag);
+    diag.print(std::cerr, info_path);
+    if (!info_ok)
+        return false;
+
+    // The program finds every file of a set in its own folder.
+    const fs::path folder = fs::path(info_path).parent_path();
+    bool ok = true;
+    for (std::size_t m = 0; m < set.scores.size(); ++m) {
+        const std::string path = (folder / set.info.score_files[m]).string();
+        const int line = set.info.score_file_lines[m];
+        if (!read_input_file(path, bytes, error)) {
+            std::cerr << info_path << ':' << line << ": the score file named here cannot be read (" << error << ")\n";
+            ok = false;
+            continue;
+        }
+        inputs_.push_back(path);
+        Diagnostics score_diag;
+        if (!read_score_file(bytes, set.scores[m], score_diag))
+            ok = false;
+        score_diag.print(std::cerr, path);
+    }
+
+    const std::string data_path = (folder / set.info.data_file).string();
+    const LoadedData& d = data_file(data_path);
+    const int line = set.info.data_file_line;
+    if (!d.error.empty()) {
+        std::cerr << info_path << ':' << line << ": the question data file named here cannot be read (" << d.error
+                  << ")\n";
+        ok = false;
+    } else if (!d.data) {
+        std::cerr << info_path << ':' << line << ": the question data file named here, " << data_path
+                  << ", does not check out as the program reads it ("
+                  << count_of(d.problems, "error", "errors") << "; 'ktd-data check " << data_path
+                  << "' lists them all)\n";
+        ok = false;
+    }
+    set.data = d.data.get();
+    return ok;
+}
+
+int run_report(const std::string& path, const std::string& out_path, Cp932& cp)
+{
+    std::vector<std::string> info_files;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        if (!find_record_sets(path, info_files))
+            return 1;
+    } else {
+        info_files.push_back(path);
+    }
+
+    ReportRun run(cp);
+    std::vector<ReportSet> sets(info_files.size());
+    int refused = 0;
+    for (std::size_t i = 0; i < info_files.size(); ++i)
+        if (!run.load(info_files[i], sets[i]))
+            ++refused;
+    const std::string target = out_path == "-" ? "standard output" : out_path;
+    if (refused > 0) {
+        std::cerr << program << ": " << target << " was not written ("
+                  << count_of(refused, "record set", "record sets") << " refused)\n";
+        return 1;
+    }
+
+    if (out_path != "-") {
+        // The report must never take the place of the files it reads.
+        for (const std::string& input : run.inputs())
+            if (fs::equivalent(out_path, input, ec)) {
+                std::cerr << program << ": " << out_path << " is " << input
+                          << ", one of the files the report reads; choose another output file\n";
+                return 1;
+            }
+    }
+    const std::string html = render_report(sets, cp);
+    if (out_path == "-") {
+        std::cout << html << std::flush;
+        return std::cout ? 0 : 1;
+    }
+    std::string error;
+    if (!write_file_atomically(out_path, html, error)) {
+        std::cerr << program << ": " << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args;
+    std::string out_path;
+    bool has_out = false;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -106,6 +301,17 @@ int main(int argc, char** argv)
         } else if (options && a == "--version") {
             std::cout << program << " (トキノワタリ帖) " << KTD_VERSION << '\n';
             return 0;
+        } else if (options && (a == "--out" || a.rfind("--out=", 0) == 0)) {
+            if (a == "--out") {
+                if (i + 1 == argc)
+                    return usage_error("option '--out' requires a file");
+                out_path = argv[++i];
+            } else {
+                out_path = a.substr(6);
+            }
+            if (out_path.empty())
+                return usage_error("option '--out' requires a file");
+            has_out = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
             return usage_error("unrecognized option '" + a + "'");
         } else {
@@ -113,10 +319,12 @@ int main(int argc, char** argv)
         }
     }
     if (args.empty())
-        return usage_error("missing command (check, encode or decode)");
+        return usage_error("missing command (check, encode, decode or report)");
 
     const std::string& verb = args[0];
     const std::size_t operands = args.size() - 1;
+    if (has_out && verb != "report")
+        return usage_error("option '--out' belongs to report");
     try {
         Cp932 cp;
         if (verb == "check") {
@@ -128,6 +336,12 @@ int main(int argc, char** argv)
             if (operands != 2)
                 return usage_error(verb + (operands < 2 ? ": missing file operand" : ": too many operands"));
             return run_convert(verb == "encode", args[1], args[2], cp);
+        }
+        if (verb == "report") {
+            if (operands != 1)
+                return usage_error(operands == 0 ? "report: missing record set or folder operand"
+                                                 : "report: too many operands");
+            return run_report(args[1], has_out ? out_path : "report.html", cp);
         }
     } catch (const std::exception& e) {
         std::cerr << program << ": " << e.what() << '\n';

@@ -1,0 +1,246 @@
+#include "recordset.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace ktdtool {
+
+namespace {
+
+// The buffers of the program: longer file names are cut, so they would name other files.
+constexpr std::size_t max_file_name = 13;
+// Far more than any file of a record set or any question data file can hold.
+constexpr off_t max_input_size = 16 * 1024 * 1024;
+
+struct Token {
+    std::string_view text;
+    int line;   // 1-based
+};
+
+bool is_stream_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The words a formatted stream read would see, each with its line; CR LF, LF and a bare
+// CR each end a line.
+std::vector<Token> tokens_of(std::string_view s, int& lines)
+{
+    std::vector<Token> out;
+    int line = 1;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '\n' || (c == '\r' && (i + 1 == s.size() || s[i + 1] != '\n'))) {
+            ++line;
+            ++i;
+            continue;
+        }
+        if (is_stream_blank(c)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < s.size() && !is_stream_blank(s[i]))
+            ++i;
+        out.push_back({s.substr(start, i - start), line});
+    }
+    // The number of the last line that holds anything: a final line end starts no line.
+    lines = s.empty() ? 0 : (s.back() == '\n' || s.back() == '\r') ? line - 1 : line;
+    return out;
+}
+
+int digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 99;
+}
+
+// An integer as the program reads it: optional sign, then 0x or 0X for hexadecimal, a
+// leading 0 for octal, else decimal; signed 16-bit. The whole word must be the number,
+// since the program would read a number's tail as the next item.
+std::optional<int> program_integer(std::string_view w)
+{
+    bool negative = false;
+    if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
+        negative = w[0] == '-';
+        w.remove_prefix(1);
+    }
+    int base = 10;
+    if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
+        base = 16;
+        w.remove_prefix(2);
+    } else if (w.size() > 1 && w[0] == '0') {
+        base = 8;
+        w.remove_prefix(1);
+    }
+    if (w.empty())
+        return std::nullopt;
+    long value = 0;
+    for (const char c : w) {
+        const int d = digit_value(c);
+        if (d >= base)
+            return std::nullopt;
+        value = value * base + d;
+        if (value > 32768)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::string shown(std::string_view w)
+{
+    constexpr std::size_t keep = 24;
+    return ascii_or_hex(w.substr(0, keep)) + (w.size() > keep ? "..." : "");
+}
+
+// A score file named by an information file must be a file of the set's folder with the
+// record extension, as the program demands before it writes scores there.
+bool score_file_name_ok(std::string_view name)
+{
+    constexpr std::string_view ext = ".rec";
+    if (name.size() <= ext.size() || name.size() > max_file_name || name.front() == '.')
+        return false;
+    if (name.substr(name.size() - ext.size()) != ext)
+        return false;
+    for (const char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+Standing standing_of(int asked, int streak)
+{
+    if (asked == 0)
+        return Standing::Unasked;
+    if (streak == 2)
+        return Standing::Learned;
+    if (streak == 1)
+        return Standing::OneMore;
+    return Standing::Missed;
+}
+
+bool read_information_file(std::string_view bytes, InformationFile& info, Diagnostics& diag)
+{
+    int lines = 0;
+    const std::vector<Token> items = tokens_of(bytes, lines);
+    const int errors = diag.errors();
+    if (items.size() < 7) {
+        if (items.empty())
+            diag.error(0, "the information file is empty; it needs 7 items: the player, the format code, the "
+                          "title, the question data file and the three score files");
+        else
+            diag.error(lines, "the information file ends here after " +
+                                  count_of(static_cast<int>(items.size()), "item", "items") +
+                                  "; it needs 7: the player, the format code, the title, the question data file and "
+                                  "the three score files (the program refuses such a record set)");
+        return false;
+    }
+    info.player = items[0].text;
+    if (const auto format = program_integer(items[1].text))
+        info.format = *format;
+    else
+        diag.error(items[1].line, "the format code " + shown(items[1].text) +
+                                      " is not a number the program can read, so it reads nothing after it");
+    info.title = items[2].text;
+    info.data_file = items[3].text;
+    info.data_file_line = items[3].line;
+    if (info.data_file.size() > max_file_name)
+        diag.error(items[3].line, "the question data file name " + shown(info.data_file) + " is " +
+                                      std::to_string(info.data_file.size()) +
+                                      " bytes long; the program keeps only 13, so it would open another file");
+    static const char* const types[question_types] = {"year entry", "ordering", "one question, one answer"};
+    for (int m = 0; m < question_types; ++m) {
+        const Token& t = items[static_cast<std::size_t>(4 + m)];
+        info.score_files[static_cast<std::size_t>(m)] = t.text;
+        info.score_file_lines[static_cast<std::size_t>(m)] = t.line;
+        if (!score_file_name_ok(t.text))
+            diag.error(t.line, std::string("the score file name ") + shown(t.text) + " for " + types[m] +
+                                   " must name a file of this folder ending in .rec, at most 13 characters long; "
+                                   "the program refuses this record set");
+    }
+    return diag.errors() == errors;
+}
+
+bool read_score_file(std::string_view bytes, ScoreTable& table, Diagnostics& diag)
+{
+    int lines = 0;
+    const std::vector<Token> items = tokens_of(bytes, lines);
+    const std::size_t needed = 2 * static_cast<std::size_t>(limits::questions);
+    const int errors = diag.errors();
+    for (std::size_t k = 0; k < items.size() && k < needed; ++k) {
+        const Token& t = items[k];
+        const int question = static_cast<int>(k / 2) + 1;
+        const char* what = k % 2 == 0 ? "times asked" : "streak";
+        const auto value = program_integer(t.text);
+        if (!value) {
+            diag.error(t.line, std::string("the ") + what + " of question " + std::to_string(question) + ", " +
+                                   shown(t.text) + ", is not a number the program can read (each line holds the "
+                                   "times asked and the streak of one question)");
+            return false;
+        }
+        if (*value < 0) {
+            diag.error(t.line, std::string("the ") + what + " of question " + std::to_string(question) + " is " +
+                                   std::to_string(*value) + "; the program never writes a negative count");
+            return false;
+        }
+        const auto q = k / 2;
+        (k % 2 == 0 ? table.asked : table.streak)[q] = *value;
+    }
+    if (items.size() < needed) {
+        const std::size_t pairs = items.size() / 2;
+        std::string m = items.empty() ? std::string("the score file is empty")
+                                      : "the score file ends here after " +
+                                            count_of(static_cast<int>(pairs), "complete pair", "complete pairs") +
+                                            (items.size() % 2 ? " and a times asked without its streak" : "");
+        diag.error(items.empty() ? 0 : lines,
+                   m + "; it needs 300 lines of times asked and streak, one for each question (the program would "
+                       "keep whatever scores it held for the rest)");
+    }
+    return diag.errors() == errors;
+}
+
+bool read_input_file(const std::string& path, std::string& data, std::string& error)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = path + ": cannot open the file: " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": not an ordinary file";
+        return false;
+    }
+    if (st.st_size > max_input_size) {
+        error = path + ": the file is " + std::to_string(st.st_size) + " bytes long, far too long for this kind of file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open the file: " + std::strerror(errno);
+        return false;
+    }
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || data.size() > static_cast<std::size_t>(max_input_size)) {
+        error = path + ": cannot read the file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ktdtool

@@ -1,0 +1,25 @@
+// The progress report: one self-contained HTML page (UTF-8, inline CSS, no scripts and
+// nothing fetched) over one or more record sets.
+#pragma once
+
+#include "cp932.h"
+#include "datafile.h"
+#include "recordset.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace ktdtool {
+
+struct ReportSet {
+    std::string info_file;   // the information file's name, as found
+    std::string set_name;    // the part between "rec" and ".rec"
+    InformationFile info;
+    std::array<ScoreTable, question_types> scores;
+    const QuestionData* data = nullptr;   // 300 records, checked
+};
+
+std::string render_report(const std::vector<ReportSet>& sets, Cp932& cp);
+
+}  // namespace ktdtool
