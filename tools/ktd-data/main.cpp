@@ -265,8 +265,8 @@ int run_report(const std::string& path, const std::string& out_path, Cp932& cp)
         // The report must never take the place of the files it reads.
         for (const std::string& input : run.inputs())
             if (fs::equivalent(out_path, input, ec)) {
-                std::cerr << program << ": " << out_path << " is " << input
-                          << ", one of the files the report reads; choose another output file\n";
+                std::cerr << program << ": " << out_path << ": the page would replace " << input
+                          << ", which the report reads; choose another output file\n";
                 return 1;
             }
     }

@@ -152,7 +152,6 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; white-sp
 .bar.big { height: 22px; }
 .bar.big span { line-height: 22px; font-size: 12px; }
 .bar.thin { height: 8px; min-width: 40px; }
-.bar.thin span { font-size: 0; }
 table.totals td.label { width: 90px; font-weight: 600; }
 table.totals td.figs { width: 320px; white-space: nowrap; font-size: 12px; color: var(--soft); }
 .figs b { display: inline-block; width: 9px; height: 9px; border-radius: 2px; margin: 0 3px 0 8px; }
@@ -202,12 +201,13 @@ void Page::bar(const Counts& c, const char* extra_class)
         figures += (k ? " " : "") + std::to_string(c[k]);
         tip += std::string(k ? " · " : "") + standing_info[k].name + " " + std::to_string(c[k]);
     }
+    const bool numbers = std::string_view(extra_class) != "thin";   // too small to read
     out_ += std::string("<div class=\"bar") + (*extra_class ? " " : "") + extra_class + "\" data-counts=\"" +
             figures + "\" title=\"" + tip + "\">";
     for (std::size_t k = 0; k < standings; ++k)
         if (c[k] > 0)
             out_ += std::string("<span class=\"") + standing_info[k].css + "\" style=\"flex-grow:" +
-                    std::to_string(c[k]) + "\">" + std::to_string(c[k]) + "</span>";
+                    std::to_string(c[k]) + "\">" + (numbers ? std::to_string(c[k]) : "") + "</span>";
     out_ += "</div>";
 }
 
