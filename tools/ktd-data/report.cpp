@@ -134,7 +134,7 @@ header.page p { margin: 2px 0 10px; font-size: 13px; opacity: .85; }
 .s-o { background: #cc7733; }
 .s-m { background: #113377; }
 .s-u { background: #997799; }
-h2 { font-size: 19px; margin: 0 0 2px; }
+h2 { font-size: 19px; margin: 0 0 2px; overflow-wrap: anywhere; }
 h2 .set { font-size: 13px; font-weight: 400; color: var(--soft); margin-left: 10px; }
 h3 { font-size: 15px; margin: 22px 0 8px; padding-bottom: 3px; border-bottom: 2px solid var(--line); }
 .meta { margin: 0 0 12px; font-size: 13px; color: var(--soft); }
@@ -179,6 +179,7 @@ table.summary td.minibar { width: 76px; }
 table.summary .sw { border: none; vertical-align: -2px; }
 table.summary td.gap, table.summary th.gap { border-left: 1px solid var(--line); }
 table.summary a { color: var(--head); text-decoration: none; font-weight: 600; }
+table.summary td:first-child { max-width: 200px; overflow-wrap: anywhere; }
 @media print { body { background: #fff; } section.player { break-inside: auto; border: none; }
   .sw, .bar span, .figs b, td.state b { -webkit-print-color-adjust: exact; print-color-adjust: exact; } }
 )css";
