@@ -1,0 +1,44 @@
+// The line editor behind the console input stream, read as the name prompts read it:
+// any typed text and keys give lines within the editor's limit, reads within their width,
+// and end with the window closed, never a fault.
+#include <iomanip>
+#include <limits>
+#include <string>
+
+#include "fuzz_host.h"
+#include "fuzz_support.h"
+#include "input/pc98.h"
+#include "machine/console.h"
+#include "machine/machine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::InputHost host(data, size);
+    machine::Machine m(host);
+    machine::set_current(&m);
+    textmode(1);
+    std::istream& in = con_in();
+    bool closed = false;
+    try {
+        for (;;) {
+            con_out() << "name? ";
+            char name[4] = {};
+            if (in >> std::setw(4) >> name) fuzz::check(std::char_traits<char>::length(name) <= 3, "width kept");
+            in.clear();
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            in.ignore(20, '\n');
+            std::string word;
+            in >> word;
+            in.clear();
+            std::string line;
+            std::getline(in, line);
+            fuzz::check(line.size() <= machine::Console::kMaxLine, "line within the limit");
+            in.clear();
+        }
+    } catch (const machine::QuitRequest&) {
+        closed = true;
+    }
+    fuzz::check(closed, "the end of the input closes the window");
+    machine::set_current(nullptr);
+    return 0;
+}
