@@ -35,11 +35,15 @@ bool read_int(std::istream& in, std::int16_t& value)
 namespace {
 
 // Reads one word; keeps at most kKeep bytes of it in `out` when given.
+// A NUL byte separates words too: a text buffer ends at it, so a word starting with one
+// would be stored empty and could not be written back as a word.
 bool take_word(std::istream& in, std::string* out)
 {
     std::istream::sentry ok(in);   // skips leading white space
     if (!ok) return false;
     std::streambuf* sb = in.rdbuf();
+    for (int c = sb->sgetc(); c != std::char_traits<char>::eof() && (c == '\0' || is_blank(c)); c = sb->sgetc())
+        sb->sbumpc();
     std::size_t got = 0;
     for (;;) {
         const int c = sb->sgetc();
@@ -47,7 +51,7 @@ bool take_word(std::istream& in, std::string* out)
             in.setstate(std::ios_base::eofbit);
             break;
         }
-        if (is_blank(c)) break;
+        if (c == '\0' || is_blank(c)) break;
         if (out && out->size() < kKeep) out->push_back(static_cast<char>(c));
         ++got;
         sb->sbumpc();

@@ -1,0 +1,40 @@
+// Faults the fuzz targets found, each kept as the case that showed it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "../app/app_support.h"
+#include "data/textio.h"
+#include "robust_support.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// A NUL byte at the start of a word was kept as part of it, so the word was stored empty;
+// a new record set takes the title of the last set listed and wrote it back as an empty
+// line, which made the new set's information file unreadable.
+TEST(FoundFaults, ANulByteSeparatesWords)
+{
+    std::istringstream in("\0\0ab\0cd \0"s);
+    std::array<char, 8> w{};
+    ASSERT_TRUE(textio::read_word(in, w.data(), w.size()));
+    EXPECT_STREQ(w.data(), "ab");
+    ASSERT_TRUE(textio::read_word(in, w.data(), w.size()));
+    EXPECT_STREQ(w.data(), "cd");
+    EXPECT_FALSE(textio::read_word(in, w.data(), w.size()));
+}
+
+TEST(FoundFaults, ANewSetAfterADamagedTitleIsReadable)
+{
+    robust::Sandbox box;
+    box.write("kotoden.dat", apptest::data_file());
+    box.write("recjir.rec", "Jiro\r\n22\r\n\0題名\r\nkotoden.dat\r\narjir.rec\r\nbrjir.rec\r\ncrjir.rec\r\n"s);
+    // The menu lists the set; the row after it creates a new one.
+    const auto r = box.run("key DOWN\nkey RETURN\n" + apptest::new_set("xyz") + "key ESC\nkey RETURN\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(box.read("recxyz.rec"), "Taro\r\n22\r\n題名\r\nkotoden.dat\r\narxyz.rec\r\nbrxyz.rec\r\ncrxyz.rec\r\n");
+}
+
+} // namespace
