@@ -18,8 +18,7 @@ std::int16_t DataCode::dc_nenpyou_2()
 {
     dc_in.close();
     dc_in.clear();
-    dc_in.open(f_datfile.data(), std::ios::binary);
-    if (!dc_in) return 1;
+    if (!textio::open(dc_in, f_datfile.data())) return 1;
 
     struct Closer {
         std::ifstream& in;

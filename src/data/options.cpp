@@ -10,8 +10,8 @@ Options::Options() = default;
 
 std::int16_t Options::o_load_np()
 {
-    std::ifstream in(f_sysfile.data(), std::ios::binary);
-    if (!in) return 1;
+    std::ifstream in;
+    if (!textio::open(in, f_sysfile.data())) return 1;
     // File order; reading stops at the first value that is not a number.
     std::int16_t* const fields[] = {&o_siken, &o_reserve, &o_random, &o_sound,
                                     &o_qtype, &o_spare, &o_mitudo, &o_junre};

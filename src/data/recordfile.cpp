@@ -43,8 +43,8 @@ bool RecordFileGet::rf_name_ok(const char* name)
 
 std::int16_t RecordFileGet::rf_inf()
 {
-    std::ifstream in(rf_inffile.data(), std::ios::binary);
-    if (!in) return 1;
+    std::ifstream in;
+    if (!textio::open(in, rf_inffile.data())) return 1;
     // The score file names are taken only from a complete file naming files of this
     // folder; anything less counts as unreadable, so that a damaged set never writes its
     // scores over another set's files.
@@ -91,8 +91,8 @@ void RecordFileGet::rf_rec_def()
 std::int16_t RecordFileGet::rf_load()
 {
     if (f_recfile[0] == '\0') return 1;
-    std::ifstream in(f_recfile.data(), std::ios::binary);
-    if (!in) return 1;
+    std::ifstream in;
+    if (!textio::open(in, f_recfile.data())) return 1;
     const std::size_t n = ques_walk(f_quesnum);
     for (std::size_t q = 0; q < n; ++q)
         if (!textio::read_int(in, rf_asked[q]) || !textio::read_int(in, rf_streak[q])) break;

@@ -44,8 +44,8 @@ std::int16_t DataOfQues::dq_load(const char* name, int skip, int n)
 {
     if (!name) return 1;
     sjis::copy(dq_file, name);
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return 1;
+    std::ifstream in;
+    if (!textio::open(in, name)) return 1;
 
     textio::skip_lines(in, skip);
     const int records = static_cast<int>(ques_walk(static_cast<std::int16_t>(std::clamp(n, 0, 32767))));

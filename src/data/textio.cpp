@@ -1,5 +1,7 @@
 #include "data/textio.h"
 
+#include <sys/stat.h>
+
 #include <limits>
 #include <string>
 
@@ -15,6 +17,14 @@ bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 constexpr std::size_t kKeep = 512;
 
 } // namespace
+
+bool open(std::ifstream& in, const char* path)
+{
+    struct stat st {};
+    if (!path || (::stat(path, &st) == 0 && S_ISDIR(st.st_mode))) return false;
+    in.open(path, std::ios::binary);
+    return static_cast<bool>(in);
+}
 
 bool read_int(std::istream& in, std::int16_t& value)
 {

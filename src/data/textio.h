@@ -5,9 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <istream>
 
 namespace textio {
+
+// Opens a file of the program for reading. A folder is not a file: it does not open,
+// as it never did under DOS, though the stream library here would open it.
+bool open(std::ifstream& in, const char* path);
 
 // An integer with base prefixes: a leading 0 means octal, 0x or 0X hexadecimal, else
 // decimal; an optional sign. A value outside the signed 16-bit range counts as

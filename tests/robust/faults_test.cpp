@@ -1,10 +1,15 @@
-// Faults the fuzz targets found, each kept as the case that showed it.
+// Faults found by the fuzz targets and the bad-input tests, each kept as the case that
+// showed it.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
 #include "../app/app_support.h"
+#include "data/datacode.h"
+#include "data/options.h"
+#include "data/recordfile.h"
+#include "data/sjis.h"
 #include "data/textio.h"
 #include "robust_support.h"
 
@@ -35,6 +40,27 @@ TEST(FoundFaults, ANewSetAfterADamagedTitleIsReadable)
     const auto r = box.run("key DOWN\nkey RETURN\n" + apptest::new_set("xyz") + "key ESC\nkey RETURN\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("recxyz.rec"), "Taro\r\n22\r\n題名\r\nkotoden.dat\r\narxyz.rec\r\nbrxyz.rec\r\ncrxyz.rec\r\n");
+}
+
+// A folder where a file is to be read opened as an empty file: a folder named as the
+// question data started the program with no questions instead of the file-failure notice.
+TEST(FoundFaults, AFolderDoesNotOpenAsAFile)
+{
+    robust::Sandbox box;
+    std::filesystem::create_directory(box.work() / "kotoden.dat");
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(box.work());
+    struct Data : DataCode, Options, RecordFileGet {} d;
+    sjis::copy(d.f_datfile, "kotoden.dat");
+    sjis::copy(d.f_sysfile, "kotoden.dat");
+    sjis::copy(d.f_recfile, "kotoden.dat");
+    sjis::copy(d.rf_inffile, "kotoden.dat");
+    d.f_quesnum = 300;
+    EXPECT_EQ(d.dc_nenpyou_2(), 1);
+    EXPECT_EQ(d.o_load_np(), 1);
+    EXPECT_EQ(d.rf_load(), 1);
+    EXPECT_EQ(d.rf_inf(), 1);
+    std::filesystem::current_path(old);
 }
 
 } // namespace
