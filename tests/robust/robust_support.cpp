@@ -98,8 +98,13 @@ Sandbox::Result Sandbox::run(const std::string& script, const std::vector<std::s
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0) return r;
     } else {
+        // The other user must reach the working folder and write in it.
+        fs::permissions(parent_, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+        fs::permissions(work_, fs::perms::all);
         // Everything the child needs is prepared before the fork.
         const std::string out = file(".stdout"), err = file(".stderr");
+        fs::remove(out);
+        fs::remove(err);
         pid = ::fork();
         if (pid < 0) return r;
         if (pid == 0) {
