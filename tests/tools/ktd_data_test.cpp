@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -396,11 +397,18 @@ TEST_F(KtdDataTool, CommandLine)
 TEST(KtdDataBundled, BundledQuestionDataIsClean)
 {
     const fs::path dat = fs::path(KTD_BINARY_DIR) / "kotoden.dat";
-    if (!fs::exists(fs::path(KTD_SOURCE_DIR) / "data" / "kotoden.txt"))
-        GTEST_SKIP() << "no bundled question data yet";
     ASSERT_TRUE(fs::exists(dat)) << "the build did not make " << dat;
     const ToolRun r = run_tool({"check", dat.string()});
     EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("0 errors, 0 warnings"), std::string::npos) << r.output;
+    // The source is what a decode of the file gives back.
+    const fs::path back = fs::temp_directory_path() / ("ktd-bundled-" + std::to_string(::getpid()) + ".txt");
+    ASSERT_EQ(run_tool({"decode", dat.string(), back.string()}).status, 0);
+    std::ifstream a(back, std::ios::binary), b(fs::path(KTD_SOURCE_DIR) / "data" / "kotoden.txt", std::ios::binary);
+    const std::string decoded((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string source((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    fs::remove(back);
+    EXPECT_TRUE(decoded == source);
 }
 
 }  // namespace
