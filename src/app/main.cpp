@@ -1,19 +1,27 @@
-// The executable: picks the host (the window or the scripted headless host), builds the
-// machine on it and runs the program's entry routine.
+// The executable: picks the host (the window or the scripted headless host) and the data
+// folder, builds the machine on the host and runs the program's entry routine there.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "app/entry.h"
+#include "host/common/places.h"
+#include "host/common/settings.h"
 #include "host/headless/script_host.h"
 #include "machine/machine.h"
 #if KTD_WITH_SDL
 #include "host/sdl/window_host.h"
+#endif
+
+#ifndef KTD_SHARE_FROM_BIN
+#define KTD_SHARE_FROM_BIN "../share/tokinowatari"
 #endif
 
 namespace {
@@ -22,52 +30,79 @@ namespace {
 const char* utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 void print_help() {
-    std::fputs(utf8(u8R"(Usage: ktd [--scale N] [--fullscreen] [--no-mouse] [--digits-as-keypad]
-  or:  ktd --headless --script FILE [--log FILE] [--mouse] [--clock SECONDS]
-Run トキノワタリ帖, the world-history chronology trainer, in the current folder
-(which holds kotoden.dat and where the settings and score records are kept).
+    std::fputs(utf8(u8R"(Usage: ktd [OPTION]...
+  or:  ktd --headless --script FILE [OPTION]...
+Run トキノワタリ帖, the world-history chronology trainer, in its window.
+
+The program keeps its files (kotoden.dat, ktd.sys and the score records rec*.rec,
+ar*.rec, br*.rec, cr*.rec) in its data folder: DIR of --data-dir; else, in the
+window, the executable's folder when a file named 'portable' lies beside it, or
+$XDG_DATA_HOME/tokinowatari (~/.local/share/tokinowatari) for an installed ktd,
+created at the first start with the bundled kotoden.dat; else the current folder.
+The window's own settings are kept in $XDG_CONFIG_HOME/tokinowatari/settings.ini
+(~/.config/tokinowatari/settings.ini).
 
 Window:
-      --scale N            window size as a multiple of 640 x 400 (default 2)
-      --fullscreen         start in fullscreen
-      --no-mouse           run as if no mouse were connected
-      --digits-as-keypad   the main keyboard's digits and minus act as the ten-key pad
+      --scale N              first window size as a multiple of 640 x 400
+                               (default: the remembered size, or the largest that
+                               fits the display)
+      --fullscreen           start in fullscreen
+      --volume N             beeper volume, 0 to 100 (default 50; remembered)
+      --digits-as-keypad     the main keyboard's digits and minus act as the
+                               ten-key pad (remembered)
+      --no-digits-as-keypad  the main digits and minus are digits again (remembered)
+      --no-mouse             run as if no mouse were connected
 
-Headless (no window, no sound, virtual time):
-      --headless           run without a window, driven by a script
-      --script FILE        the script of input and checkpoint commands (UTF-8)
-      --log FILE           write one line per beeper or bell event
-      --mouse              run as if a mouse were connected
-      --clock SECONDS      the virtual clock's start, Unix seconds (default 946684800)
+Headless (no window, no sound, virtual time, the current folder):
+      --headless             run without a window, driven by a script
+      --script FILE          the script of input and checkpoint commands (UTF-8)
+      --log FILE             write one line per beeper or bell event
+      --mouse                run as if a mouse were connected
+      --clock SECONDS        the virtual clock's start, Unix seconds
+                               (default 946684800)
 
 Common:
-      --unifont FILE       glyphs (default )" KTD_DEFAULT_UNIFONT u8R"()
-      --script-font FILE   Hershey script font (default )" KTD_DEFAULT_SCRIPT_FONT u8R"()
-      --help               show this help and exit
-      --version            show the version and exit
+      --data-dir DIR         keep the program's files in DIR (created when missing,
+                               with the bundled kotoden.dat)
+      --unifont FILE         glyphs (default )" KTD_DEFAULT_UNIFONT u8R"()
+      --script-font FILE     Hershey script font
+                               (default )" KTD_DEFAULT_SCRIPT_FONT u8R"()
+      --help                 display this help and exit
+      --version              output version information and exit
 
-Keys in the window (PC-98 key: desktop key):
-  ESC BS TAB RETURN SPACE DEL   Esc, Backspace, Tab, Enter or keypad Enter, Space, Delete
-  cursor keys                   the arrow keys
-  HOME CLR                      Home
-  HELP                          End or F1
-  ten-key 0-9 and -             keypad 0-9 and - (whatever NumLock says); with
-                                --digits-as-keypad also the main digits and minus
-  A-Z, 0-9, -                   the same keys of the main keyboard
-  F11, Alt+Enter                fullscreen on and off (the program never sees them)
-The mouse moves the PC-98 mouse by its motion; left and right are buttons 1 and 2.
-Typed text (input methods included) goes to the program's text input.
+Keys in the window (PC-98 key: desktop key), read by position on JIS and US
+keyboards alike:
+  ESC, BS, TAB              Esc, Backspace, Tab
+  RETURN                    Enter, keypad Enter
+  SPACE, DEL                Space, Delete
+  cursor keys               the arrow keys
+  HOME CLR                  Home
+  HELP                      End, F1
+  ten-key 0-9, ten-key -    keypad 0-9 and - (whatever NumLock says); with
+                              --digits-as-keypad also the main 0-9 and -
+  A-Z, 0-9, -               the same keys of the main keyboard
+  (fullscreen on/off)       F11, Alt+Enter     } the program never sees these
+  (sound on/off)            F12                }
+Other keys (¥, ろ, 変換, 無変換, かな, 半角/全角, ...) reach no PC-98 key; typed
+text, input methods included, goes to the program's text prompts.
+The mouse is never grabbed: its motion moves the PC-98 mouse, its left and right
+buttons are buttons 1 and 2.
 
 Script commands (one a line; # comments): key NAME [N], type TEXT, mouse DX DY,
 button 1|2 down|up, click, shot FILE, text FILE, quit.  See README.md.
 
-Exit status: the program's own (0 normal end, 1 graphics failure); 2 for a bad
-command line or a malformed script.
+Exit status: the program's own (0 normal end, 1 graphics failure); 1 when the
+window or the data folder cannot be made; 2 for a bad command line or script.
 )"), stdout);
 }
 
 void print_version() {
-    std::fputs(utf8(u8"ktd (トキノワタリ帖) " KTD_VERSION u8"\n"), stdout);
+    std::fputs(utf8(u8"ktd (トキノワタリ帖) " KTD_VERSION u8R"(
+Copyright (C) 2026 the トキノワタリ帖 developers.
+License MIT: <https://opensource.org/licenses/MIT>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)"), stdout);
 }
 
 [[noreturn]] void usage_error(const std::string& msg) {
@@ -77,11 +112,13 @@ void print_version() {
 
 struct Args {
     bool headless = false, help = false, version = false;
-    std::string script, log, unifont, script_font;
+    std::string script, log, unifont, script_font, data_dir;
     bool mouse = false, clock_given = false;
     std::int64_t clock = 946684800;
-    int scale = 2;
-    bool scale_given = false, fullscreen = false, no_mouse = false, digits_as_keypad = false;
+    int scale = 0;   // 0: not given
+    int volume = -1; // -1: not given
+    std::optional<bool> digits_as_keypad;
+    bool fullscreen = false, no_mouse = false;
 };
 
 template <class T>
@@ -118,11 +155,23 @@ Args parse_args(int argc, char** argv) {
         else if (name == "--mouse") flag(a.mouse);
         else if (name == "--fullscreen") flag(a.fullscreen);
         else if (name == "--no-mouse") flag(a.no_mouse);
-        else if (name == "--digits-as-keypad") flag(a.digits_as_keypad);
+        else if (name == "--digits-as-keypad" || name == "--no-digits-as-keypad") {
+            bool on = false;
+            flag(on);
+            a.digits_as_keypad = name == "--digits-as-keypad";
+        }
         else if (name == "--script") a.script = take();
         else if (name == "--log") a.log = take();
         else if (name == "--unifont") a.unifont = take();
         else if (name == "--script-font") a.script_font = take();
+        else if (name == "--data-dir") {
+            a.data_dir = take();
+            if (a.data_dir.empty()) usage_error("--data-dir needs a folder name");
+        } else if (name == "--volume") {
+            const std::string v = take();
+            if (!parse_number(v, a.volume) || a.volume < 0 || a.volume > 100)
+                usage_error("invalid --volume '" + v + "' (0 to 100)");
+        }
         else if (name == "--clock") {
             const std::string v = take();
             if (!parse_number(v, a.clock) || a.clock < 0 || a.clock > 4102444800)
@@ -132,7 +181,6 @@ Args parse_args(int argc, char** argv) {
             const std::string v = take();
             if (!parse_number(v, a.scale) || a.scale < 1 || a.scale > 16)
                 usage_error("invalid --scale '" + v + "' (1 to 16)");
-            a.scale_given = true;
         } else {
             usage_error("unrecognized option '" + std::string(arg) + "'");
         }
@@ -140,12 +188,21 @@ Args parse_args(int argc, char** argv) {
     if (a.help || a.version) return a;
     if (a.headless) {
         if (a.script.empty()) usage_error("--headless needs --script FILE");
-        if (a.scale_given || a.fullscreen || a.no_mouse || a.digits_as_keypad)
-            usage_error("--scale, --fullscreen, --no-mouse and --digits-as-keypad are for the window");
+        if (a.scale > 0 || a.fullscreen || a.no_mouse || a.digits_as_keypad || a.volume >= 0)
+            usage_error("--scale, --fullscreen, --volume, --no-mouse and --digits-as-keypad are for the window");
     } else if (!a.script.empty() || !a.log.empty() || a.mouse || a.clock_given) {
         usage_error("--script, --log, --mouse and --clock need --headless");
     }
     return a;
+}
+
+// A path given on the command line, made absolute before the program moves into its
+// data folder.
+std::string absolute(const std::string& p) {
+    if (p.empty()) return p;
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(p, ec);
+    return ec ? p : abs.string();
 }
 
 int run(machine::Host& h, const Args& a) {
@@ -167,10 +224,40 @@ int run(machine::Host& h, const Args& a) {
     return status;
 }
 
+std::unique_ptr<machine::Host> make_headless_host(const Args& a) {
+    host::HeadlessOptions opts;
+    opts.mouse = a.mouse;
+    opts.clock = a.clock;
+    opts.log_path = a.log;
+    try {
+        return std::make_unique<host::ScriptHost>(host::ScriptHost::from_file(a.script, opts));
+    } catch (const host::ScriptError& e) {
+        if (e.line > 0)
+            std::fprintf(stderr, "ktd: %s:%d: %s\n", a.script.c_str(), e.line, e.message.c_str());
+        else
+            std::fprintf(stderr, "ktd: %s\n", e.message.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ktd: %s\n", e.what());
+    }
+    return nullptr;
+}
+
+bool enter_data_dir(const host::Places& places) {
+    if (places.data_dir.empty()) return true;
+    std::error_code ec;
+    std::filesystem::current_path(places.data_dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "ktd: cannot work in %s: %s\n", places.data_dir.c_str(),
+                     ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const Args a = parse_args(argc, argv);
+    Args a = parse_args(argc, argv);
     if (a.help) {
         print_help();
         return 0;
@@ -180,40 +267,52 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::unique_ptr<machine::Host> h;
-    if (a.headless) {
-        host::HeadlessOptions opts;
-        opts.mouse = a.mouse;
-        opts.clock = a.clock;
-        opts.log_path = a.log;
-        try {
-            h = std::make_unique<host::ScriptHost>(host::ScriptHost::from_file(a.script, opts));
-        } catch (const host::ScriptError& e) {
-            if (e.line > 0)
-                std::fprintf(stderr, "ktd: %s:%d: %s\n", a.script.c_str(), e.line, e.message.c_str());
-            else
-                std::fprintf(stderr, "ktd: %s\n", e.message.c_str());
-            return 2;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "ktd: %s\n", e.what());
-            return 2;
-        }
-    } else {
-#if KTD_WITH_SDL
-        host::WindowOptions opts;
-        opts.scale = a.scale;
-        opts.fullscreen = a.fullscreen;
-        opts.digits_as_keypad = a.digits_as_keypad;
-        try {
-            h = host::make_window_host(opts);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "ktd: %s\n", e.what());
-            return 1;
-        }
-#else
-        std::fputs("ktd: built without the window; use --headless\n", stderr);
+    host::PlaceRequest req;
+    req.exe_dir = host::executable_dir(argc > 0 ? argv[0] : nullptr);
+    req.share_from_exe = KTD_SHARE_FROM_BIN;
+    if (!a.data_dir.empty()) req.data_dir_option = absolute(a.data_dir);
+    req.window = !a.headless;
+    req.env = host::Environment::of_process();
+    const host::Places places = host::choose_places(req);
+    if (const std::string err = host::prepare_data_dir(places); !err.empty()) {
+        std::fprintf(stderr, "ktd: %s\n", err.c_str());
         return 1;
-#endif
     }
-    return run(*h, a);
+    a.unifont = absolute(a.unifont);
+    a.script_font = absolute(a.script_font);
+
+    if (a.headless) {
+        // The script and the log are named from where ktd was started.
+        std::unique_ptr<machine::Host> h = make_headless_host(a);
+        if (!h) return 2;
+        if (!enter_data_dir(places)) return 1;
+        return run(*h, a);
+    }
+#if KTD_WITH_SDL
+    const host::HostSettings remembered =
+        places.settings_file.empty() ? host::HostSettings{} : host::load_settings(places.settings_file);
+    host::WindowOptions opts;
+    opts.settings = remembered;
+    if (a.volume >= 0) opts.settings.volume = a.volume;
+    if (a.digits_as_keypad) opts.settings.digits_as_keypad = *a.digits_as_keypad;
+    opts.scale = a.scale;
+    opts.fullscreen = a.fullscreen;
+    if (!enter_data_dir(places)) return 1;
+    std::unique_ptr<host::WindowHost> h;
+    try {
+        h = host::make_window_host(opts);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ktd: %s\n", e.what());
+        return 1;
+    }
+    const int status = run(*h, a);
+    if (const host::HostSettings now = h->settings(); !places.settings_file.empty() && now != remembered) {
+        if (const std::string err = host::save_settings(places.settings_file, now); !err.empty())
+            std::fprintf(stderr, "ktd: the window settings were not kept: %s\n", err.c_str());
+    }
+    return status;
+#else
+    std::fputs("ktd: built without the window; use --headless\n", stderr);
+    return 1;
+#endif
 }

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <clocale>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <string>
 
 #include "host/common/cp932.h"
-#include "host/common/keys.h"
+#include "host/common/keymap.h"
+#include "host/common/layout.h"
 #include "machine/machine.h"
 
 namespace host {
@@ -17,60 +19,38 @@ namespace {
 
 constexpr int kW = machine::kWidth;
 constexpr int kH = machine::kHeight;
+static_assert(kW == kPictureWidth && kH == kPictureHeight);
 constexpr int kBlinkMs = 500;            // each blink phase
 constexpr int kAudioIdleCloseMs = 3000;  // an unused sound device is closed, so idling costs nothing
 constexpr int kBellHz = 2000;
 constexpr int kBellMs = 60;
-constexpr int kAmplitude = 3000;         // of 32767: a moderate square wave
+
+// The key table is written in USB usages; SDL's scancodes are those numbers.
+static_assert(SDL_SCANCODE_A == usb::kA && SDL_SCANCODE_Z == usb::kZ);
+static_assert(SDL_SCANCODE_1 == usb::k1 && SDL_SCANCODE_0 == usb::k0);
+static_assert(SDL_SCANCODE_RETURN == usb::kReturn && SDL_SCANCODE_ESCAPE == usb::kEscape);
+static_assert(SDL_SCANCODE_MINUS == usb::kMinus && SDL_SCANCODE_GRAVE == usb::kGrave);
+static_assert(SDL_SCANCODE_F1 == usb::kF1 && SDL_SCANCODE_F11 == usb::kF11 && SDL_SCANCODE_F12 == usb::kF12);
+static_assert(SDL_SCANCODE_HOME == usb::kHome && SDL_SCANCODE_END == usb::kEnd);
+static_assert(SDL_SCANCODE_DELETE == usb::kDelete && SDL_SCANCODE_UP == usb::kUp);
+static_assert(SDL_SCANCODE_RIGHT == usb::kRight && SDL_SCANCODE_LEFT == usb::kLeft);
+static_assert(SDL_SCANCODE_DOWN == usb::kDown && SDL_SCANCODE_KP_MINUS == usb::kKpMinus);
+static_assert(SDL_SCANCODE_KP_ENTER == usb::kKpEnter && SDL_SCANCODE_KP_1 == usb::kKp1);
+static_assert(SDL_SCANCODE_KP_9 == usb::kKp9 && SDL_SCANCODE_KP_0 == usb::kKp0);
+static_assert(SDL_SCANCODE_INTERNATIONAL1 == usb::kInternational1);
+static_assert(SDL_SCANCODE_INTERNATIONAL3 == usb::kInternational3);
+static_assert(SDL_SCANCODE_LANG1 == usb::kLang1 && SDL_SCANCODE_LANG2 == usb::kLang2);
 
 const char* utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-struct Mapping {
-    SDL_Scancode sc;
-    const char* name;
-};
-
-// Scancodes name physical keys, so JIS and US layouts both work and the ten-key pad is
-// the ten-key pad whatever NumLock says.
-constexpr Mapping kMap[] = {
-    {SDL_SCANCODE_ESCAPE, "ESC"}, {SDL_SCANCODE_BACKSPACE, "BS"}, {SDL_SCANCODE_TAB, "TAB"},
-    {SDL_SCANCODE_RETURN, "RETURN"}, {SDL_SCANCODE_KP_ENTER, "RETURN"},
-    {SDL_SCANCODE_SPACE, "SPACE"}, {SDL_SCANCODE_DELETE, "DEL"},
-    {SDL_SCANCODE_UP, "UP"}, {SDL_SCANCODE_DOWN, "DOWN"}, {SDL_SCANCODE_LEFT, "LEFT"},
-    {SDL_SCANCODE_RIGHT, "RIGHT"}, {SDL_SCANCODE_HOME, "HOMECLR"}, {SDL_SCANCODE_END, "HELP"},
-    {SDL_SCANCODE_F1, "HELP"},
-    {SDL_SCANCODE_KP_0, "KP0"}, {SDL_SCANCODE_KP_1, "KP1"}, {SDL_SCANCODE_KP_2, "KP2"},
-    {SDL_SCANCODE_KP_3, "KP3"}, {SDL_SCANCODE_KP_4, "KP4"}, {SDL_SCANCODE_KP_5, "KP5"},
-    {SDL_SCANCODE_KP_6, "KP6"}, {SDL_SCANCODE_KP_7, "KP7"}, {SDL_SCANCODE_KP_8, "KP8"},
-    {SDL_SCANCODE_KP_9, "KP9"}, {SDL_SCANCODE_KP_MINUS, "KPMINUS"},
-};
-
-std::uint32_t keyword_of(SDL_Scancode sc, std::uint16_t mod, bool digits_as_keypad) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        const char name[2] = {static_cast<char>('A' + (sc - SDL_SCANCODE_A)), 0};
-        const Pc98Key* k = find_pc98_key(name);
-        const bool upper = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
-        return static_cast<std::uint32_t>(k->code) << 8 | (upper ? k->ch - 32 : k->ch);
-    }
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
-        const int digit = sc == SDL_SCANCODE_0 ? 0 : sc - SDL_SCANCODE_1 + 1;
-        const std::string name = (digits_as_keypad ? "KP" : "") + std::to_string(digit);
-        return find_pc98_key(name)->keyword();
-    }
-    if (sc == SDL_SCANCODE_MINUS)
-        return digits_as_keypad ? find_pc98_key("KPMINUS")->keyword() : (0x0Bu << 8 | '-');
-    for (const Mapping& m : kMap)
-        if (m.sc == sc) return find_pc98_key(m.name)->keyword();
-    return 0x10000;   // not a PC-98 key
-}
-
 } // namespace
 
-std::unique_ptr<machine::Host> make_window_host(const WindowOptions& opts) {
+std::unique_ptr<WindowHost> make_window_host(const WindowOptions& opts) {
     return std::make_unique<SdlHost>(opts);
 }
 
-SdlHost::SdlHost(WindowOptions opts) : opts_(opts), frame_(kW * kH), shown_(kW * kH) {
+SdlHost::SdlHost(const WindowOptions& opts)
+    : settings_(opts.settings), frame_(kW * kH), shown_(kW * kH) {
     // The window surface in plain memory: no GPU renderer behind it, which starts faster
     // and keeps the memory small for a picture that changes only on input.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -79,22 +59,66 @@ SdlHost::SdlHost(WindowOptions opts) : opts_(opts), frame_(kW * kH), shown_(kW *
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    settings_.volume = std::clamp(settings_.volume, 0, 100);
+    amplitude_ = settings_.muted ? 0 : amplitude_for_volume(settings_.volume);
+    open_window(opts);
+    SDL_StartTextInput();
+}
 
-    int scale = std::clamp(opts_.scale, 1, 16);
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-        while (scale > 1 && (kW * scale > usable.w || kH * scale > usable.h)) --scale;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (opts_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(utf8(u8"トキノワタリ帖"), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, kW * scale, kH * scale, flags);
+void SdlHost::open_window(const WindowOptions& opts) {
+    const WindowGeometry& g = settings_.window;
+    // The remembered place counts only while it is still on a display.
+    int display = 0;
+    bool at_remembered_place = false;
+    if (g.has_position && g.width > 0) {
+        const SDL_Point centre{g.x + g.width / 2, g.y + g.height / 2};
+        if (const int d = SDL_GetPointDisplayIndex(&centre); d >= 0) {
+            display = d;
+            at_remembered_place = true;
+        }
+    }
+    SDL_Rect usable{0, 0, 2 * kW + 64, 2 * kH + 128};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+
+    const bool remembered_size = opts.scale == 0 && g.width > 0;
+    int w, h;
+    if (remembered_size) {
+        w = std::min(g.width, std::max(usable.w, kW));
+        h = std::min(g.height, std::max(usable.h, kH));
+    } else {
+        const WindowSize ws = first_window_size(usable.w, usable.h, 1.0, opts.scale);
+        w = ws.width;
+        h = ws.height;
+    }
+    const int x = at_remembered_place ? g.x : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    const int y = at_remembered_place ? g.y : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    if (opts.fullscreen || settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (g.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    window_ = SDL_CreateWindow(utf8(u8"トキノワタリ帖"), x, y, w, h, flags);
     if (!window_) {
         std::string err = SDL_GetError();
         SDL_Quit();
         throw std::runtime_error("cannot open the window: " + err);
     }
-    SDL_SetWindowMinimumSize(window_, kW, kH);
-    SDL_StartTextInput();
+    // On a HiDPI desktop the window is measured in points and drawn in pixels: the first
+    // size is chosen again once the ratio is known, before the window shows.
+    int pw = 0, ph = 0, cw = 0, ch = 0;
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+    SDL_GetWindowSize(window_, &cw, &ch);
+    if (cw > 0 && pw > cw) pixels_per_point_ = static_cast<double>(pw) / cw;
+    if (!remembered_size && pixels_per_point_ > 1.0) {
+        const WindowSize ws = first_window_size(usable.w, usable.h, pixels_per_point_, opts.scale);
+        SDL_SetWindowSize(window_, ws.width, ws.height);
+        if (!at_remembered_place)
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
+    SDL_SetWindowMinimumSize(window_, static_cast<int>(std::ceil(kW / pixels_per_point_)),
+                             static_cast<int>(std::ceil(kH / pixels_per_point_)));
+    set_title();
+    SDL_ShowWindow(window_);
+    on_window_changed();
 }
 
 SdlHost::~SdlHost() {
@@ -104,6 +128,46 @@ SdlHost::~SdlHost() {
     }
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
+}
+
+// The title says when the sound is off.
+void SdlHost::set_title() {
+    // Xlib converts a changed title through the C library's character type, which the
+    // program leaves at "C", where it refuses anything but ASCII: UTF-8 for the call.
+    const char* old = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = old ? old : "C";
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    SDL_SetWindowTitle(window_, settings_.muted ? utf8(u8"トキノワタリ帖 — 消音") : utf8(u8"トキノワタリ帖"));
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+// Keeps the window's place and size while it is a plain window, so that the next run
+// opens it there again (fullscreen and maximized sizes are not the user's choice).
+void SdlHost::on_window_changed() {
+    int pw = 0, cw = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &pw, &h);
+    SDL_GetWindowSize(window_, &cw, &h);
+    if (cw > 0 && pw > 0) pixels_per_point_ = static_cast<double>(pw) / cw;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+    settings_.window.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
+    WindowGeometry& g = settings_.window;
+    SDL_GetWindowSize(window_, &g.width, &g.height);
+    // The frame's corner, not the client's: a window manager places a new window's frame
+    // where it was asked to, so the window does not creep down by its title bar each run.
+    int x = 0, y = 0, top = 0, left = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+    g.x = x - left;
+    g.y = y - top;
+    g.has_position = true;
+}
+
+HostSettings SdlHost::settings() const {
+    HostSettings s = settings_;
+    s.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return s;
 }
 
 void SdlHost::present() {
@@ -135,9 +199,9 @@ void SdlHost::present() {
 void SdlHost::blit(const SDL_Rect& part) {
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s) return;
-    const int sc = std::max(1, std::min(s->w / kW, s->h / kH));
+    const PictureFit fit = fit_picture(s->w, s->h);
+    const int sc = fit.scale, ox = fit.x, oy = fit.y;
     scale_ = sc;
-    const int ox = (s->w - kW * sc) / 2, oy = (s->h - kH * sc) / 2;
     const bool whole = surface_stale_;
     if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     surface_stale_ = false;
@@ -247,27 +311,25 @@ void SdlHost::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
+            on_window_changed();
+            [[fallthrough]];
+        case SDL_WINDOWEVENT_EXPOSED:
             surface_stale_ = true;
             present();
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            on_window_changed();
             break;
         default:
             break;
         }
         break;
-    case SDL_KEYDOWN: {
-        const SDL_Scancode sc = e.key.keysym.scancode;
-        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-        if (sc == SDL_SCANCODE_F11 ||
-            (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER))) {
-            if (!e.key.repeat) toggle_fullscreen();
-            break;   // the toggle never reaches the program
-        }
-        push_key(sc, e.key.keysym.mod);
+    case SDL_KEYDOWN:
+        push_key(e.key);
         break;
-    }
     case SDL_TEXTINPUT:
         if (auto sjis = utf8_to_cp932(e.text.text); sjis && !sjis->empty()) {
             ev.kind = Kind::text;
@@ -276,10 +338,12 @@ void SdlHost::handle(const SDL_Event& e) {
         }
         break;
     case SDL_MOUSEMOTION: {
-        // Window pixels to picture pixels, keeping the remainder so slow motion adds up.
-        motion_rest_x_ += e.motion.xrel;
-        motion_rest_y_ += e.motion.yrel;
-        const int dx = motion_rest_x_ / scale_, dy = motion_rest_y_ / scale_;
+        // Desktop units to window pixels to picture pixels, keeping the remainder so slow
+        // motion adds up.
+        motion_rest_x_ += e.motion.xrel * pixels_per_point_;
+        motion_rest_y_ += e.motion.yrel * pixels_per_point_;
+        const int dx = static_cast<int>(motion_rest_x_ / scale_);
+        const int dy = static_cast<int>(motion_rest_y_ / scale_);
         motion_rest_x_ -= dx * scale_;
         motion_rest_y_ -= dy * scale_;
         if (dx != 0 || dy != 0) {
@@ -304,20 +368,43 @@ void SdlHost::handle(const SDL_Event& e) {
     }
 }
 
-void SdlHost::push_key(SDL_Scancode sc, std::uint16_t mod) {
-    const std::uint32_t kw = keyword_of(sc, mod, opts_.digits_as_keypad);
-    if (kw > 0xFFFF) return;
+void SdlHost::push_key(const SDL_KeyboardEvent& e) {
+    const SDL_Keysym& key = e.keysym;
+    KeyMods mods;
+    mods.shift = (key.mod & KMOD_SHIFT) != 0;
+    mods.caps = (key.mod & KMOD_CAPS) != 0;
+    mods.alt = (key.mod & KMOD_ALT) != 0;
+    mods.ctrl = (key.mod & KMOD_CTRL) != 0;
+    switch (host_action(key.scancode, mods)) {
+    case HostAction::toggle_fullscreen:
+        if (!e.repeat) toggle_fullscreen();
+        return;   // the window's own keys never reach the program
+    case HostAction::toggle_mute:
+        if (!e.repeat) toggle_mute();
+        return;
+    case HostAction::none:
+        break;
+    }
+    const auto kw = pc98_keyword(key.scancode, mods, settings_.digits_as_keypad);
+    if (!kw) return;
     machine::HostEvent ev;
     ev.kind = machine::HostEvent::Kind::key;
-    ev.keyword = static_cast<std::uint16_t>(kw);
+    ev.keyword = *kw;
     pending_.push_back(ev);
 }
 
 void SdlHost::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) on_window_changed();   // the plain window's place, to come back to
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     surface_stale_ = true;
     present();
+}
+
+void SdlHost::toggle_mute() {
+    settings_.muted = !settings_.muted;
+    amplitude_ = settings_.muted ? 0 : amplitude_for_volume(settings_.volume);
+    set_title();
 }
 
 // ---- beeper -------------------------------------------------------------------------
@@ -343,7 +430,7 @@ bool SdlHost::open_audio() {
         return false;
     }
     audio_rate_ = have.freq;
-    phase_ = 0.0;
+    wave_ = SquareWave(audio_rate_);
     SDL_PauseAudioDevice(audio_, 0);
     return true;
 }
@@ -352,29 +439,24 @@ void SdlHost::audio_callback(void* self, Uint8* stream, int len) {
     auto* h = static_cast<SdlHost*>(self);
     auto* out = reinterpret_cast<Sint16*>(stream);
     const int n = len / 2;
-    const int hz = h->tone_hz_.load();
-    const int blip = h->blip_samples_.load();
-    int used = 0;
-    for (int i = 0; i < n; ++i) {
-        int f = hz;
-        if (f <= 0 && used < blip) {
-            f = kBellHz;
-            ++used;
-        }
-        if (f <= 0) {
-            out[i] = 0;
-            h->phase_ = 0.0;
-            continue;
-        }
-        h->phase_ += static_cast<double>(f) / h->audio_rate_;
-        h->phase_ -= std::floor(h->phase_);
-        out[i] = static_cast<Sint16>(h->phase_ < 0.5 ? kAmplitude : -kAmplitude);
+    const int hz = h->tone_hz_.load(), amplitude = h->amplitude_.load();
+    if (hz > 0) {
+        h->wave_.fill(out, n, hz, amplitude);
+        return;
     }
-    if (used > 0) h->blip_samples_.fetch_sub(used);
+    // The console bell: a short blip, then silence.
+    const int blip = std::min(n, h->blip_samples_.load());
+    if (blip > 0) {
+        h->wave_.fill(out, blip, kBellHz, amplitude);
+        h->blip_samples_.fetch_sub(blip);
+    }
+    h->wave_.fill(out + blip, n - blip, 0, 0);
 }
 
 void SdlHost::tone_on(int hz) {
-    if (hz <= 0 || !open_audio()) return;
+    // Muted: no sound device at all. The signal's length is the program's own delay, so
+    // its timing does not change.
+    if (hz <= 0 || amplitude_ == 0 || !open_audio()) return;
     tone_hz_ = hz;
 }
 
@@ -384,7 +466,7 @@ void SdlHost::tone_off() {
 }
 
 void SdlHost::bell() {
-    if (!open_audio()) return;
+    if (amplitude_ == 0 || !open_audio()) return;
     blip_samples_ = audio_rate_ * kBellMs / 1000;
     sound_idle_since_ = SDL_GetTicks64() + kBellMs;
 }

@@ -10,15 +10,16 @@
 #include <deque>
 #include <vector>
 
+#include "host/common/beeper_wave.h"
+#include "host/common/settings.h"
 #include "host/sdl/window_host.h"
-#include "machine/host.h"
 
 namespace host {
 
-class SdlHost final : public machine::Host {
+class SdlHost final : public WindowHost {
 public:
     // Opens the window; throws std::runtime_error when SDL or the window cannot start.
-    explicit SdlHost(WindowOptions opts = {});
+    explicit SdlHost(const WindowOptions& opts);
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -31,11 +32,16 @@ public:
     std::int64_t now_ms() override;
     void delay(int ms) override;
     std::int64_t unix_seconds() override;
+    HostSettings settings() const override;
 
 private:
+    void open_window(const WindowOptions& opts);
     void handle(const SDL_Event& e);
-    void push_key(SDL_Scancode sc, std::uint16_t mod);
+    void on_window_changed();
+    void push_key(const SDL_KeyboardEvent& e);
     void toggle_fullscreen();
+    void toggle_mute();
+    void set_title();
     void blit(const SDL_Rect& part);   // the part in picture pixels
     // Recomposes when blinking cells are on screen and their phase changed; returns the
     // milliseconds to the next phase (-1: no blinking cell).
@@ -45,14 +51,15 @@ private:
     int audio_close_in() const;     // milliseconds until the idle device is closed (-1: none)
     static void audio_callback(void* self, Uint8* stream, int len);
 
-    WindowOptions opts_;
+    HostSettings settings_;
     SDL_Window* window_ = nullptr;
     std::vector<std::uint32_t> frame_;   // the picture as composed last
     std::vector<std::uint32_t> shown_;   // the picture on the window surface
     bool surface_stale_ = true;          // the surface was resized, exposed or never drawn
     bool blink_on_ = true;
     int scale_ = 1;                      // window pixels per picture pixel, as drawn
-    int motion_rest_x_ = 0, motion_rest_y_ = 0;
+    double pixels_per_point_ = 1.0;      // 2 on a HiDPI desktop
+    double motion_rest_x_ = 0, motion_rest_y_ = 0;   // in window pixels
     std::deque<machine::HostEvent> pending_;
     bool quit_ = false;
 
@@ -61,7 +68,8 @@ private:
     int audio_rate_ = 0;
     std::atomic<int> tone_hz_{0};
     std::atomic<int> blip_samples_{0};
-    double phase_ = 0.0;                 // audio thread only
+    std::atomic<int> amplitude_{0};
+    SquareWave wave_{48000};             // audio thread only once the device runs
     std::uint64_t sound_idle_since_ = 0;
 };
 

@@ -3,17 +3,24 @@
 
 #include <memory>
 
+#include "host/common/settings.h"
 #include "machine/host.h"
 
 namespace host {
 
 struct WindowOptions {
-    int scale = 2;                  // --scale N
-    bool fullscreen = false;        // --fullscreen
-    bool digits_as_keypad = false;  // --digits-as-keypad: main digits and minus act as the ten-key pad
+    HostSettings settings;     // as remembered, with this run's command-line choices applied
+    int scale = 0;             // --scale N for the first window (0: the remembered size, or from the display)
+    bool fullscreen = false;   // --fullscreen: start fullscreen whatever was remembered
+};
+
+class WindowHost : public machine::Host {
+public:
+    // The settings as they stand now: the window's place and size, fullscreen, mute.
+    virtual HostSettings settings() const = 0;
 };
 
 // Opens the window; throws std::runtime_error when SDL or the window cannot start.
-std::unique_ptr<machine::Host> make_window_host(const WindowOptions& opts);
+std::unique_ptr<WindowHost> make_window_host(const WindowOptions& opts);
 
 } // namespace host
