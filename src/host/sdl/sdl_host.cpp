@@ -50,7 +50,7 @@ std::unique_ptr<WindowHost> make_window_host(const WindowOptions& opts) {
 }
 
 SdlHost::SdlHost(const WindowOptions& opts)
-    : settings_(opts.settings), frame_(kW * kH), shown_(kW * kH) {
+    : settings_(opts.settings), frame_(kW * kH), shown_(kW * kH), other_phase_(kW * kH) {
     // The window surface in plain memory: no GPU renderer behind it, which starts faster
     // and keeps the memory small for a picture that changes only on input.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -170,30 +170,54 @@ HostSettings SdlHost::settings() const {
     return s;
 }
 
+namespace {
+
+// The bounding rectangle of the pixels in which two pictures differ (w = 0: none).
+SDL_Rect changed_part(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int y0 = kH, y1 = -1, x0 = kW, x1 = -1;
+    for (int y = 0; y < kH; ++y) {
+        const std::uint32_t* pa = &a[static_cast<std::size_t>(y) * kW];
+        const std::uint32_t* pb = &b[static_cast<std::size_t>(y) * kW];
+        if (std::memcmp(pa, pb, kW * sizeof *pa) == 0) continue;
+        if (y0 == kH) y0 = y;
+        y1 = y;
+        int l = 0, r = kW - 1;
+        while (pa[l] == pb[l]) ++l;
+        while (pa[r] == pb[r]) --r;
+        x0 = std::min(x0, l);
+        x1 = std::max(x1, r);
+    }
+    if (y1 < 0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+} // namespace
+
 void SdlHost::present() {
     if (!machine_) return;
     machine_->compose(frame_.data(), blink_on_);
-    // Only the rectangle that changed is drawn and sent: a blink phase touches a few cells.
+    other_phase_valid_ = false;
+    // Only the rectangle that changed is drawn and sent.
     SDL_Rect changed{0, 0, kW, kH};
     if (!surface_stale_) {
-        int y0 = kH, y1 = -1, x0 = kW, x1 = -1;
-        for (int y = 0; y < kH; ++y) {
-            const std::uint32_t* a = &frame_[static_cast<std::size_t>(y) * kW];
-            const std::uint32_t* b = &shown_[static_cast<std::size_t>(y) * kW];
-            if (std::memcmp(a, b, kW * sizeof *a) == 0) continue;
-            if (y0 == kH) y0 = y;
-            y1 = y;
-            int l = 0, r = kW - 1;
-            while (a[l] == b[l]) ++l;
-            while (a[r] == b[r]) --r;
-            x0 = std::min(x0, l);
-            x1 = std::max(x1, r);
-        }
-        if (y1 < 0) return;
-        changed = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        changed = changed_part(frame_, shown_);
+        if (changed.w == 0) return;
     }
     shown_.swap(frame_);
     blit(changed);
+}
+
+// A blink phase: the picture of the other phase is composed once and kept, so that the
+// phases that follow only swap the two pictures and send the few blinking cells.
+void SdlHost::show_blink_phase() {
+    if (!other_phase_valid_) {
+        machine_->compose(other_phase_.data(), blink_on_);
+        blink_part_ = changed_part(other_phase_, shown_);
+        other_phase_valid_ = true;
+    }
+    shown_.swap(other_phase_);
+    if (surface_stale_) blit({0, 0, kW, kH});
+    else if (blink_part_.w > 0) blit(blink_part_);
 }
 
 void SdlHost::blit(const SDL_Rect& part) {
@@ -267,7 +291,7 @@ int SdlHost::update_blink() {
     const bool on = (now / kBlinkMs) % 2 == 0;
     if (on != blink_on_) {
         blink_on_ = on;
-        present();
+        show_blink_phase();
     }
     return static_cast<int>(kBlinkMs - now % kBlinkMs);
 }

@@ -43,9 +43,10 @@ private:
     void toggle_mute();
     void set_title();
     void blit(const SDL_Rect& part);   // the part in picture pixels
-    // Recomposes when blinking cells are on screen and their phase changed; returns the
-    // milliseconds to the next phase (-1: no blinking cell).
+    // Shows the other blink phase when blinking cells are on screen and their phase
+    // changed; returns the milliseconds to the next phase (-1: no blinking cell).
     int update_blink();
+    void show_blink_phase();
     bool open_audio();
     void close_idle_audio();
     int audio_close_in() const;     // milliseconds until the idle device is closed (-1: none)
@@ -55,6 +56,9 @@ private:
     SDL_Window* window_ = nullptr;
     std::vector<std::uint32_t> frame_;   // the picture as composed last
     std::vector<std::uint32_t> shown_;   // the picture on the window surface
+    std::vector<std::uint32_t> other_phase_;   // the same picture in the other blink phase
+    bool other_phase_valid_ = false;
+    SDL_Rect blink_part_{0, 0, 0, 0};    // where the two phases differ
     bool surface_stale_ = true;          // the surface was resized, exposed or never drawn
     bool blink_on_ = true;
     int scale_ = 1;                      // window pixels per picture pixel, as drawn
