@@ -186,10 +186,13 @@ TEST(HeadlessProgram, CommandLine) {
     EXPECT_EQ(run_ktd(dir, {"--help"}), 0);
     const std::string help = slurp(dir / "out.txt");
     for (const char* want : {"Usage: ktd", "--headless", "--script FILE", "--digits-as-keypad",
-                             "--unifont FILE", "HOME CLR", "F11"})
+                             "--unifont FILE", "HOME CLR", "F11", "F12", "--volume N",
+                             "--data-dir DIR", "settings.ini", "portable"})
         EXPECT_NE(help.find(want), std::string::npos) << want;
     EXPECT_EQ(run_ktd(dir, {"--version"}), 0);
-    EXPECT_NE(slurp(dir / "out.txt").find("ktd ("), std::string::npos);
+    const std::string version = slurp(dir / "out.txt");
+    for (const char* want : {"ktd (", "Copyright", "License", "NO WARRANTY"})
+        EXPECT_NE(version.find(want), std::string::npos) << want;
 
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"},
@@ -204,6 +207,11 @@ TEST(HeadlessProgram, CommandLine) {
         {"--mouse"},
         {"--scale", "0"},
         {"--scale", "17"},
+        {"--volume", "101"},
+        {"--volume=-1"},
+        {"--headless", "--script", "s.txt", "--volume", "30"},
+        {"--headless", "--script", "s.txt", "--no-digits-as-keypad"},
+        {"--data-dir="},
     };
     for (const auto& args : bad) {
         EXPECT_EQ(run_ktd(dir, args), 2) << args[0];
