@@ -43,9 +43,9 @@ The window's own settings are kept in $XDG_CONFIG_HOME/tokinowatari/settings.ini
 (~/.config/tokinowatari/settings.ini).
 
 Window:
-      --scale N              first window size as a multiple of 640 x 400
-                               (default: the remembered size, or the largest that
-                               fits the display)
+      --scale N              start in a plain window of N times 640 x 400
+                               (default: the window as it was left, or the
+                               largest that fits the display)
       --fullscreen           start in fullscreen
       --volume N             beeper volume, 0 to 100 (default 50; remembered)
       --digits-as-keypad     the main keyboard's digits and minus act as the

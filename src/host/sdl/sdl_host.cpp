@@ -93,8 +93,9 @@ void SdlHost::open_window(const WindowOptions& opts) {
     const int x = at_remembered_place ? g.x : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     const int y = at_remembered_place ? g.y : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (opts.fullscreen || settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (g.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    // --scale asks for a plain window of that size, whatever the last run left.
+    if (opts.fullscreen || (settings_.fullscreen && opts.scale == 0)) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (g.maximized && opts.scale == 0) flags |= SDL_WINDOW_MAXIMIZED;
     window_ = SDL_CreateWindow(utf8(u8"トキノワタリ帖"), x, y, w, h, flags);
     if (!window_) {
         std::string err = SDL_GetError();

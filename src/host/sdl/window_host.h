@@ -10,7 +10,8 @@ namespace host {
 
 struct WindowOptions {
     HostSettings settings;     // as remembered, with this run's command-line choices applied
-    int scale = 0;             // --scale N for the first window (0: the remembered size, or from the display)
+    int scale = 0;             // --scale N: a plain window of N x 640 x 400 (0: the remembered
+                               // window, or the largest that fits the display)
     bool fullscreen = false;   // --fullscreen: start fullscreen whatever was remembered
 };
 
