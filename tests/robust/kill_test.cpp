@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -79,12 +78,20 @@ void reset(const robust::Sandbox& box)
 
 bool is_temp(const std::string& name) { return name.find(".tmp") != std::string::npos; }
 
-struct Spawned {
-    pid_t pid = -1;
-    int pidfd = -1;
+// The child's end is waited for as SIGCHLD, held blocked for the test, so that a wait
+// for it has a time limit without sleeping.
+struct ChildSignal {
+    sigset_t set{}, old{};
+    ChildSignal()
+    {
+        sigemptyset(&set);
+        sigaddset(&set, SIGCHLD);
+        sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~ChildSignal() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
-Spawned spawn(const robust::Sandbox& box, const std::string& script_path)
+pid_t spawn(const robust::Sandbox& box, const std::string& script_path)
 {
     std::vector<std::string> args{KTD_PROGRAM, "--headless", "--script", script_path};
     std::vector<char*> argv;
@@ -95,25 +102,36 @@ Spawned spawn(const robust::Sandbox& box, const std::string& script_path)
     posix_spawn_file_actions_addchdir_np(&fa, box.work().c_str());
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    Spawned s;
-    if (posix_spawn(&s.pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) s.pid = -1;
+    // The child starts with the signal mask of a normal program.
+    posix_spawnattr_t at;
+    posix_spawnattr_init(&at);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&at, &none);
+    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, &at, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&at);
     posix_spawn_file_actions_destroy(&fa);
-    if (s.pid > 0) s.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, s.pid, 0));
-    return s;
+    return pid;
 }
 
-// Waits for the child's end at most `limit`; kills it when the limit runs out. True when
-// it was killed.
-bool wait_or_kill(const Spawned& s, long long limit_ns)
+// Waits for the child's end at most `limit_ns`; kills it when the limit runs out. True
+// when it was killed.
+bool wait_or_kill(const ChildSignal& sig, pid_t pid, long long limit_ns)
 {
-    pollfd p{s.pidfd, POLLIN, 0};
-    timespec ts{static_cast<time_t>(limit_ns / 1000000000), static_cast<long>(limit_ns % 1000000000)};
-    const bool ended = ppoll(&p, 1, &ts, nullptr) > 0;
-    if (!ended) ::kill(s.pid, SIGKILL);
+    const long long deadline = now_ns() + limit_ns;
     int status = 0;
-    ::waitpid(s.pid, &status, 0);
-    ::close(s.pidfd);
-    return !ended || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        const long long left = deadline - now_ns();
+        if (left <= 0) break;
+        const timespec ts{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        sigtimedwait(&sig.set, nullptr, &ts);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return true;
 }
 
 } // namespace
@@ -141,13 +159,18 @@ TEST(KillTest, NoKillLeavesADamagedFile)
     ASSERT_TRUE(score_states.count(zeros));
     ASSERT_GE(score_states.size(), 11u) << "the session records fewer runs than planned";
 
-    // The whole session, unkilled, timed: kills fall anywhere in it.
-    reset(box);
-    const long long t0 = now_ns();
-    const Spawned whole = spawn(box, script_path);
-    ASSERT_GT(whole.pid, 0);
-    ASSERT_FALSE(wait_or_kill(whole, 120'000'000'000LL));
-    const long long session = now_ns() - t0;
+    // The whole session, unkilled, timed (the quickest of three): kills fall anywhere in it.
+    const ChildSignal sig;
+    long long session = 0;
+    for (int i = 0; i < 3; ++i) {
+        reset(box);
+        const long long t0 = now_ns();
+        const pid_t whole = spawn(box, script_path);
+        ASSERT_GT(whole, 0);
+        ASSERT_FALSE(wait_or_kill(sig, whole, 120'000'000'000LL));
+        const long long took = now_ns() - t0;
+        session = i == 0 ? took : std::min(session, took);
+    }
     ASSERT_EQ(box.read("ktd.sys"), kEndSettings);
     std::vector<std::pair<int, int>> last(300, {0, 0});
     for (int r : test_set(0)) last[r] = {1, 1};
@@ -170,9 +193,9 @@ TEST(KillTest, NoKillLeavesADamagedFile)
     const long long deadline = now_ns() + 240'000'000'000LL;
     while (kills < target && now_ns() < deadline) {
         reset(box);
-        const Spawned s = spawn(box, script_path);
-        ASSERT_GT(s.pid, 0);
-        if (!wait_or_kill(s, when(gen))) {
+        const pid_t child = spawn(box, script_path);
+        ASSERT_GT(child, 0);
+        if (!wait_or_kill(sig, child, when(gen))) {
             ++ended;
             continue;
         }
@@ -206,6 +229,6 @@ TEST(KillTest, NoKillLeavesADamagedFile)
               << " runs ended before their kill, " << damaged << " damaged files" << std::endl;
     for (const auto& [name, n] : damage) ADD_FAILURE() << n << " damaged " << name << " (seed " << seed << ")";
     EXPECT_EQ(damaged, 0);
-    EXPECT_GE(kills, 200) << "the time bound ran out first";
+    EXPECT_GE(kills, target) << "the time bound ran out first";
     EXPECT_TRUE(box.outside().count("session.ktds") && box.outside().size() == 1);
 }
