@@ -51,14 +51,18 @@ std::unique_ptr<WindowHost> make_window_host(const WindowOptions& opts) {
 
 SdlHost::SdlHost(const WindowOptions& opts)
     : settings_(opts.settings), frame_(kW * kH), shown_(kW * kH), other_phase_(kW * kH) {
-    // The window surface in plain memory: no GPU renderer behind it, which starts faster
-    // and keeps the memory small for a picture that changes only on input.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A desktop program, not a game: the desktop's compositor stays on for its window.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    // The window surface in plain memory: no GPU renderer behind it, which starts faster
+    // and keeps the memory small for a picture that changes only on input. Only X11 has
+    // such a surface of its own; elsewhere (Wayland) SDL draws it through a texture.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     settings_.volume = std::clamp(settings_.volume, 0, 100);
     amplitude_ = settings_.muted ? 0 : amplitude_for_volume(settings_.volume);
     open_window(opts);
