@@ -143,7 +143,10 @@ bool notice_shown(const Sandbox& b, const std::string& shot)
     return p.ok() && p.at(300, 250) == apptest::rgb(1, 3, 7);
 }
 
-enum class Access { plain, unreadable, directory };
+// How the case's target file is damaged beyond its bytes: made unreadable, replaced by a
+// folder, or replaced by a link to a file outside the working folder (which a save must
+// replace, never write through).
+enum class Access { plain, unreadable, directory, link_outside };
 
 struct Case {
     const char* name;
@@ -168,9 +171,13 @@ void check_case(const Case& c)
         box.write(std::string(c.target) + "/inside", "x");
     } else if (c.access == Access::unreadable) {
         fs::permissions(box.work() / c.target, fs::perms::none);
+    } else if (c.access == Access::link_outside) {
+        fs::rename(box.work() / c.target, box.parent() / c.target);
+        fs::create_symlink(fs::path("..") / c.target, box.work() / c.target);
     }
     const std::set<std::string> before = box.listing();
-    ASSERT_TRUE(box.outside().empty());
+    const std::set<std::string> outside = box.outside();
+    const std::string outside_bytes = c.access == Access::link_outside ? box.read("../" + std::string(c.target)) : "";
 
     // Root reads whatever the permissions say: the unreadable case then runs as nobody.
     const bool as_nobody = c.access == Access::unreadable && running_as_root();
@@ -182,7 +189,10 @@ void check_case(const Case& c)
 
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(robust::has_report(r.err)) << r.err;
-    EXPECT_TRUE(box.outside().empty()) << "a file was written outside the working folder";
+    EXPECT_EQ(box.outside(), outside) << "a file was written outside the working folder";
+    if (c.access == Access::link_outside) {
+        EXPECT_EQ(box.read("../" + std::string(c.target)), outside_bytes) << "written through the link";
+    }
 
     // Nothing but the program's own files appears, and all of them are complete.
     for (const std::string& n : box.listing()) {
@@ -230,6 +240,12 @@ TEST(BadInput, EnvironmentFile)
          ends_with(settings({3, 5, 5, 1, 9, -2, 17, -4}))},
         {"empty", sys(""), kPickAndEnd, ends_with(kDefaults)},
         {"unreadable", sys(all8), kPickAndEnd, ends_with(kDefaults), "ktd.sys", Access::unreadable},
+        {"link to a file outside", sys(all8), kPickAndEnd,
+         [all8](const Sandbox& b) {
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(b.work() / "ktd.sys")));
+             EXPECT_EQ(b.read("ktd.sys"), all8);
+         },
+         "ktd.sys", Access::link_outside},
         // The folder cannot be replaced: the settings are lost, nothing else.
         {"folder", with_set, kPickAndEnd, [](const Sandbox& b) { EXPECT_TRUE(fs::is_directory(b.work() / "ktd.sys")); },
          "ktd.sys", Access::directory},
@@ -358,6 +374,12 @@ TEST(BadInput, ScoreFile)
         {"empty", score(""), one_test_set(range_from(0)), records(range_from(0))},
         {"unreadable", score(two), one_test_set(range_from(0)), records(range_from(0)), "arabc.rec",
          Access::unreadable},
+        {"link to a file outside", score(two), one_test_set(range_from(12)),
+         [learned](const Sandbox& b) {
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(b.work() / "arabc.rec")));
+             EXPECT_EQ(brief(b.read("arabc.rec")), brief(recorded(range_from(12), learned)));
+         },
+         "arabc.rec", Access::link_outside},
         // Results cannot be saved over a folder; the run goes on.
         {"folder", score(two), one_test_set(range_from(0)),
          [](const Sandbox& b) { EXPECT_TRUE(fs::is_directory(b.work() / "arabc.rec")); }, "arabc.rec",
