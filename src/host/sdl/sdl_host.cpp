@@ -1,9 +1,14 @@
 #include "host/sdl/sdl_host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -42,6 +47,25 @@ static_assert(SDL_SCANCODE_INTERNATIONAL3 == usb::kInternational3);
 static_assert(SDL_SCANCODE_LANG1 == usb::kLang1 && SDL_SCANCODE_LANG2 == usb::kLang2);
 
 const char* utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// Opt-in start-up measurement (scripts/bench): with KTD_FIRST_FRAME_FD=N in the
+// environment, the CLOCK_MONOTONIC time in nanoseconds is written to descriptor N once,
+// when the program first waits for input, i.e. its first screen has been presented.
+void report_first_frame() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const char* v = std::getenv("KTD_FIRST_FRAME_FD");
+    int fd = -1;
+    if (!v || std::from_chars(v, v + std::strlen(v), fd).ec != std::errc() || fd < 0) return;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::array<char, 48> line{};
+    const int n = std::snprintf(line.data(), line.size(), "first-frame %lld\n",
+                                static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+    if (n > 0 && ::write(fd, line.data(), static_cast<std::size_t>(n)) < 0) { /* nobody to tell */ }
+    ::close(fd);
+}
 
 } // namespace
 
@@ -302,6 +326,7 @@ int SdlHost::update_blink() {
 }
 
 bool SdlHost::wait_event(machine::HostEvent& ev, int timeout_ms) {
+    report_first_frame();
     const Uint64 start = SDL_GetTicks64();
     for (;;) {
         SDL_Event e;
