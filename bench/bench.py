@@ -21,6 +21,7 @@ Only the Python standard library is used.
 import argparse
 import atexit
 import concurrent.futures
+import json
 import os
 import platform
 import re
@@ -623,6 +624,7 @@ def machine_info(build):
         "sdl": run(["sdl2-config", "--version"]),
         "commit": run(["git", "rev-parse", "--short", "HEAD"]),
         "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), "build": build_type,
+        "load": " ".join(f"{v:.1f}" for v in os.getloadavg()),
     }
 
 
@@ -636,7 +638,8 @@ def report(a, info, st, idle, sess):
     out(f"Measured on {info['date']}: {info['cpu']}, {info['nproc']} CPUs (nproc), Linux "
         f"{info['kernel']}, Debian {info['debian']}, SDL {info['sdl']}, under Xvfb (no GPU); "
         f"ktd at commit {info['commit']}, build type {info['build']}, window scale {SCALE} "
-        f"({W} × {H}). Medians of {a.runs} runs for start-up and the headless sessions, of "
+        f"({W} × {H}); load average at the end {info.get('load', '?')} (the machine is shared). "
+        f"Medians of {a.runs} runs for start-up and the headless sessions, of "
         f"{a.idle_runs} runs of {a.idle:g} s for idling.")
     out("")
     out("### Start-up and memory in the window")
@@ -669,18 +672,24 @@ def report(a, info, st, idle, sess):
         "scheduler's run time of all threads (/proc/PID/task/*/schedstat); wake-ups are the "
         "voluntary context switches of all threads (/proc/PID/task/*/status)." % HZ)
     out("")
-    out("| State | clock ticks (max) | CPU | wake-ups | per second | target | met |")
-    out("|---|---:|---:|---:|---:|---|---|")
+    out("| State | clock ticks, median (max) | CPU (share of one core) | wake-ups | per second | "
+        "target | no tick | wake-ups |")
+    out("|---|---:|---:|---:|---:|---|---|---|")
     for s, rs in idle.items():
         t = med([r["ticks"] for r in rs])
         tmax = max(r["ticks"] for r in rs)
         cpu = med([r["ms"] for r in rs])
         w = med([r["wakeups"] for r in rs])
         blink = s == "name prompt"
-        target = "no tick; 2 wake-ups a second (its blinking cell)" if blink else "no tick, no wake-up"
-        met = tmax == 0 and (w <= 2 * a.idle if blink else w == 0)
-        out(f"| {s} | {t:g} ({tmax}) | {cpu:.1f} ms | {w:g} | {w / a.idle:.2f} | {target} | "
-            f"{ok(met) if s != 'reference' else '–'} |")
+        target = ("no tick; 2 wake-ups a second (its blinking cell)" if blink
+                  else "no tick, no wake-up")
+        w_ok = w <= 2 * a.idle if blink else w == 0
+        if s == "reference":
+            marks = "– | –"
+        else:
+            marks = f"{ok(tmax == 0)} | {ok(w_ok)}"
+        out(f"| {s} | {t:g} ({tmax}) | {cpu:.1f} ms ({cpu / (10 * a.idle):.3f} %) | {w:g} | "
+            f"{w / a.idle:.2f} | {target} | {marks} |")
     out("")
     out("### Headless sessions")
     out("")
@@ -730,8 +739,15 @@ def main():
     ap.add_argument("--only", choices=["startup", "idle", "sessions"], action="append")
     ap.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"),
                     help="where to write the results ('-' for nowhere)")
+    ap.add_argument("--render", metavar="JSON",
+                    help="only write the report again from the figures of an earlier run")
     a = ap.parse_args()
     signal.signal(signal.SIGTERM, _on_signal)
+    if a.render:
+        saved = json.load(open(a.render))
+        for k, v in saved["args"].items():
+            setattr(a, k, v)
+        return write_report(a, saved["info"], saved["startup"], saved["idle"], saved["sessions"])
     b = Bench(a)
     try:
         only = a.only or ["startup", "idle", "sessions"]
@@ -746,6 +762,14 @@ def main():
     if a.only:
         return 0
     info = machine_info(b.build)
+    saved = os.path.join(b.build, "bench", "results.json")
+    with open(saved, "w") as f:
+        json.dump({"args": {k: getattr(a, k) for k in ("runs", "idle", "idle_runs", "sets")},
+                   "info": info, "startup": st, "idle": idle, "sessions": sess}, f, indent=1)
+    return write_report(a, info, st, idle, sess)
+
+
+def write_report(a, info, st, idle, sess):
     text = report(a, info, st, idle, sess)
     print()
     print(text)
