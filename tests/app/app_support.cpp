@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "host/common/png.h"
+#include "support/test_files.h"
 
 extern char** environ;
 
@@ -44,18 +45,9 @@ Folder::~Folder()
 
 bool Folder::exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
-std::string Folder::read(const std::string& name) const
-{
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string Folder::read(const std::string& name) const { return testfiles::slurp(dir_ / name); }
 
-void Folder::write(const std::string& name, std::string_view bytes) const
-{
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-}
+void Folder::write(const std::string& name, std::string_view bytes) const { testfiles::spit(dir_ / name, bytes); }
 
 int Folder::run(const std::string& script, const std::vector<std::string>& extra) const
 {

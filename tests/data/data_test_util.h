@@ -15,22 +15,14 @@
 #include "host/headless/script_host.h"
 #include "input/pc98.h"
 #include "machine/machine.h"
+#include "support/test_files.h"
 
 namespace datatest {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void spit(const fs::path& p, const std::string& s)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << s;
-}
+using testfiles::slurp;
+using testfiles::spit;
 
 inline std::string fixture(const std::string& name)
 {

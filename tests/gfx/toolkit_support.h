@@ -15,6 +15,7 @@
 
 #include "gfx/graphics.h"
 #include "host/headless/script_host.h"
+#include "support/graphics_up.h"
 #include "input/pc98.h"
 #include "machine/machine.h"
 
@@ -25,12 +26,7 @@ public:
     explicit Screen(std::string_view script = "", host::HeadlessOptions opts = {})
         : run_(script, std::move(opts))
     {
-        registerfarbgidriver(PC98_driver_far);
-        registerbgifont(script_font_far);
-        int driver = DETECT;
-        int mode = 0;
-        initgraph(&driver, &mode, "");
-        textmode(1);
+        testgfx::start_graphics();
     }
     ~Screen() { closegraph(); }
 

@@ -6,23 +6,14 @@
 #include <iterator>
 
 #include "host/common/png.h"
+#include "support/test_files.h"
 #include "host/headless/script_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-fs::path fresh_dir(const char* name) {
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using testfiles::fresh_dir;
+using testfiles::slurp;
 
 TEST(Png, RoundTripKeepsEveryPixel) {
     const fs::path dir = fresh_dir("ktd_png");

@@ -12,23 +12,14 @@
 #include <iterator>
 
 #include "host/common/places.h"
+#include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::fresh_dir;
+using testfiles::slurp;
 using host::Places;
-
-fs::path fresh_dir(const std::string& name) {
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());

@@ -14,32 +14,23 @@
 #include "check_screen.h"
 #include "app/entry.h"
 #include "host/common/png.h"
+#include "support/test_files.h"
 #include "host/headless/script_host.h"
 #include "input/pc98.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::fresh_dir;
+using testfiles::slurp;
 
 std::string utf8(std::u8string_view s) { return std::string(s.begin(), s.end()); }
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> lines_of(const std::string& s) {
     std::vector<std::string> out;
     std::istringstream in(s);
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
-}
-
-fs::path fresh_dir(const std::string& name) {
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 // Runs ktd with `args` in `dir`, standard output and error to out.txt and err.txt there;

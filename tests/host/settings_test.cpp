@@ -6,23 +6,14 @@
 #include <iterator>
 
 #include "host/common/settings.h"
+#include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::fresh_dir;
+using testfiles::slurp;
 using host::HostSettings;
-
-fs::path fresh_dir(const std::string& name) {
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(HostSettings, MissingFileGivesTheDefaults) {
     const HostSettings s = host::load_settings(fresh_dir("settings_none") / "settings.ini");

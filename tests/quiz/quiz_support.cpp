@@ -1,5 +1,7 @@
 #include "quiz_support.h"
 
+#include "support/graphics_up.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -169,12 +171,7 @@ void QuizWorld::start(const std::string& script, bool mouse)
     host::HeadlessOptions opts;
     opts.mouse = mouse;
     hr_ = std::make_unique<host::HeadlessRun>(script, opts);
-    registerfarbgidriver(PC98_driver_far);
-    registerbgifont(script_font_far);
-    int driver = DETECT;
-    int mode = 0;
-    initgraph(&driver, &mode, "");
-    textmode(1);
+    testgfx::start_graphics();
     e_->o_mouse = mouse ? 1 : 0;
 }
 

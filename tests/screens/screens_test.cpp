@@ -8,17 +8,13 @@
 #include "machine/machine.h"
 #include "screens/nenpyoumenu.h"
 #include "screens/pattern.h"
+#include "support/graphics_up.h"
 
 namespace {
 
 struct Screen : ::testing::Test {
     host::HeadlessRun run{""};
-    void SetUp() override
-    {
-        int d = DETECT, m = 0;
-        initgraph(&d, &m, "");
-        ASSERT_EQ(graphresult(), grOk);
-    }
+    void SetUp() override { ASSERT_EQ(testgfx::start_graphics(), grOk); }
     int px(int x, int y) { return getpixel(x, y); }
 };
 
