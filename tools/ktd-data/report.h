@@ -14,7 +14,7 @@ namespace ktdtool {
 
 struct ReportSet {
     std::string info_file;   // the information file's name, as found
-    std::string set_name;    // the part between "rec" and ".rec"
+    std::string set_name;    // the name between "rec" and ".rec"
     InformationFile info;
     std::array<ScoreTable, question_types> scores;
     const QuestionData* data = nullptr;   // 300 records, checked

@@ -259,7 +259,7 @@ void SdlHost::blit(const SDL_Rect& part) {
     if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     surface_stale_ = false;
 
-    // The part in window pixels, cut to the surface (a window smaller than the picture
+    // That rectangle in window pixels, cut to the surface (a window smaller than the picture
     // crops it).
     const int x0 = std::max(part.x * sc, -ox), x1 = std::min((part.x + part.w) * sc, s->w - ox);
     const int y0 = std::max(part.y * sc, -oy), y1 = std::min((part.y + part.h) * sc, s->h - oy);

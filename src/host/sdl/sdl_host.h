@@ -42,7 +42,7 @@ private:
     void toggle_fullscreen();
     void toggle_mute();
     void set_title();
-    void blit(const SDL_Rect& part);   // the part in picture pixels
+    void blit(const SDL_Rect& part);   // a rectangle in picture pixels
     // Shows the other blink phase when blinking cells are on screen and their phase
     // changed; returns the milliseconds to the next phase (-1: no blinking cell).
     int update_blink();
