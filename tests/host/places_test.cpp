@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "host/common/places.h"
+#include "support/run_ktd.h"
 #include "support/test_files.h"
 
 namespace {
@@ -140,28 +141,7 @@ TEST_F(PlacesTest, AFolderThatCannotBeMadeIsReported) {
     EXPECT_NE(err.find((root / "file" / "sub").string()), std::string::npos) << err;
 }
 
-// Runs ktd in `dir` with its output in out.txt and err.txt; returns the exit status.
-int run_ktd(const fs::path& dir, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(126);
-        dup2(out, 1);
-        dup2(err, 2);
-        static char program[] = KTD_PROGRAM;
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv{program};
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testfiles::run_ktd;
 
 TEST(DataDirOption, TheProgramKeepsItsFilesThere) {
     const fs::path here = fresh_dir("data_dir_run");

@@ -14,6 +14,7 @@
 #include "check_screen.h"
 #include "app/entry.h"
 #include "host/common/png.h"
+#include "support/run_ktd.h"
 #include "support/test_files.h"
 #include "host/headless/script_host.h"
 #include "input/pc98.h"
@@ -33,30 +34,7 @@ std::vector<std::string> lines_of(const std::string& s) {
     return out;
 }
 
-// Runs ktd with `args` in `dir`, standard output and error to out.txt and err.txt there;
-// returns the exit status (-1 when it did not exit normally).
-int run_ktd(const fs::path& dir, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(126);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        static char program[] = KTD_PROGRAM;
-        argv.push_back(program);
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testfiles::run_ktd;
 
 // Switches the working folder for the life of the object.
 class InFolder {
