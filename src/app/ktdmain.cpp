@@ -6,12 +6,15 @@
 #include "quiz/nenpyoupanel.h"
 #include "screens/menumes.h"
 #include "screens/pattern.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 void Main::m_def()
 {
     sjis::copy(f_sysfile, "ktd.sys");
     sjis::copy(f_datfile, "kotoden.dat");
-    sjis::copy(f_title, "時の綴り帳");
+    sjis::copy(f_title, "時の綴り帳"_sj);
     f_quesnum = 300;
     f_format = 22;
 }

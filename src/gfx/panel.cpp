@@ -6,6 +6,10 @@
 
 #include <ostream>
 
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
+
 Panel::Panel()
     : p_x(10), p_y(5), p_w(48), p_h(0), p_step(0), p_col(8), p_w1(16), p_mouse(0)
 {
@@ -28,7 +32,7 @@ void Panel::cinbox(int line)
     gotoxy(p_x, r);
     t.tcol(11);
     std::ostream& out = con_out();
-    out << "\x1b[5;35m" << "→";
+    out << "\x1b[5;35m" << "→"_sj;
     out.flush();
     t.tgetc(10);
     t.tgetw(10);

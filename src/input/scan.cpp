@@ -7,18 +7,22 @@
 #include <cstdint>
 #include <ostream>
 
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
+
 namespace {
 
 // Main-menu help lines, one per item; each covers the whole of the one shown before it.
 constexpr const char* kMenuHelp[8] = {
-    "現在の設定で、問題を始めます        ",
-    "システムを終了します                ",
-    "時代で学習範囲を指定します          ",
-    "地域の指定をします                  ",
-    "年号の重要度で範囲指定します        ",
-    "試験(成績で管理)練習(記録オフ)の選択",
-    "年号・並べかえ・１問１答の３ﾓｰﾄﾞ     ",
-    "記録を消去し初期状態にもどします    ",
+    "現在の設定で、問題を始めます        "_sj,
+    "システムを終了します                "_sj,
+    "時代で学習範囲を指定します          "_sj,
+    "地域の指定をします                  "_sj,
+    "年号の重要度で範囲指定します        "_sj,
+    "試験(成績で管理)練習(記録オフ)の選択"_sj,
+    "年号・並べかえ・１問１答の３ﾓｰﾄﾞ     "_sj,
+    "記録を消去し初期状態にもどします    "_sj,
 };
 
 void say_cell(int x, int y, int code, const char* s)

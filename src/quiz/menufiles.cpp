@@ -4,6 +4,9 @@
 #include "gfx/kgi.h"
 #include "gfx/mes.h"
 #include "input/scan.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -36,9 +39,9 @@ int MenuFiles::recmenu(int k)
 {
     MesFrm m;
     const int width = p_w1 + mf_w2 + mf_w3;
-    m.lin(p_x, p_y, width, 14, 12, 13, 4, "  成績ﾌｧｲﾙを選んでください");
-    m.lin(p_x, p_y + 1 + k, width, 14, 12, 13, 4, "  新しいレコードファイルを作る");
-    m.lin(p_x, p_y + 2 + k, width, 14, 12, 13, 4, "  選択を中止して終了する。");
+    m.lin(p_x, p_y, width, 14, 12, 13, 4, "  成績ﾌｧｲﾙを選んでください"_sj);
+    m.lin(p_x, p_y + 1 + k, width, 14, 12, 13, 4, "  新しいレコードファイルを作る"_sj);
+    m.lin(p_x, p_y + 2 + k, width, 14, 12, 13, 4, "  選択を中止して終了する。"_sj);
     for (int j = 0; j < k + 2; ++j) m.lin(p_x - 1, p_y + 1 + j, 1, 8, 6, 13, 6, "");
 
     FScan scan;
@@ -56,10 +59,10 @@ void MenuFiles::get_recname(const char* t1, const char* t2)
     m.lin(p_x + p_w1, p_y, mf_w2, 14, 12, 13, 4, t2);
     m.win(10, 7, 40, 6, 9, 5, 13);
     KGI kg;
-    kg.gsay(0, 80, 140, 4, "  成績ファイル名を入力してください");
-    kg.gsay(0, 80, 160, 4, "  半角３字以内。拡張子はいらない  ");
-    kg.gsay(0, 80, 180, 4, "  訂正はＢＳキーで消し再入力      ");
-    kg.gsay(0, 80, 200, 4, "  リターンキーを押すと確定        ");
+    kg.gsay(0, 80, 140, 4, "  成績ファイル名を入力してください"_sj);
+    kg.gsay(0, 80, 160, 4, "  半角３字以内。拡張子はいらない  "_sj);
+    kg.gsay(0, 80, 180, 4, "  訂正はＢＳキーで消し再入力      "_sj);
+    kg.gsay(0, 80, 200, 4, "  リターンキーを押すと確定        "_sj);
     cinbox(9);
 }
 
@@ -68,7 +71,7 @@ void MenuFiles::get_playername()
     MesFrm m;
     m.win(10, 7, 40, 6, 9, 5, 13);
     KGI kg;
-    kg.gsay(0, 80, 140, 4, " あなたの名前を入力してください   ");
-    kg.gsay(0, 80, 160, 4, " 半角１０字以内文字種類は問わない ");
+    kg.gsay(0, 80, 140, 4, " あなたの名前を入力してください   "_sj);
+    kg.gsay(0, 80, 160, 4, " 半角１０字以内文字種類は問わない "_sj);
     cinbox(10);
 }

@@ -4,6 +4,9 @@
 
 #include "gfx/kgi.h"
 #include "input/pc98.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -19,9 +22,9 @@ void bold(KGI& g, int x, int y, int colour, const char* s)
     g.gsay(KG_FONT_NORMAL, x + 1, y, colour, s);
 }
 
-const char* const kTitle = " トキノワタリ帖  [ESC]で途中終了できます";
-const char* const kWrong = " まちがえました。入れ直して下さい。    ";
-const char* const kMoveHelp = "↑↓移動ﾘﾀｰﾝ OR ﾏｳｽ移動左ｸﾘｯｸ";
+const char* const kTitle = " トキノワタリ帖  [ESC]で途中終了できます"_sj;
+const char* const kWrong = " まちがえました。入れ直して下さい。    "_sj;
+const char* const kMoveHelp = "↑↓移動ﾘﾀｰﾝ OR ﾏｳｽ移動左ｸﾘｯｸ"_sj;
 
 } // namespace
 
@@ -68,8 +71,8 @@ void NenpyouPanel::p_nengou()
     title_box(kTitle);
     KGI g;
     g.box(352, 34, 279, 62, 2, 3, 1);
-    bold(g, 364, 42, 10, "テンキーから年号を入力して下さい");
-    g.gsay(KG_FONT_NORMAL, 364, 69, 4, "DEL全取り消し・BS１字取り消し");
+    bold(g, 364, 42, 10, "テンキーから年号を入力して下さい"_sj);
+    g.gsay(KG_FONT_NORMAL, 364, 69, 4, "DEL全取り消し・BS１字取り消し"_sj);
     p_draw_nenpyou();
     g.box(352, 97, 279, 50, 15, 5, 1);
     g.box(352, 148, 279, 36, 2, 3, 1);
@@ -80,7 +83,7 @@ void NenpyouPanel::p_jiken()
     title_box(kTitle);
     KGI g;
     g.box(352, 34, 279, 60, 2, 3, 1);
-    bold(g, 364, 42, 10, "年号にあうことがらを選んで下さい");
+    bold(g, 364, 42, 10, "年号にあうことがらを選んで下さい"_sj);
     g.gsay(KG_FONT_NORMAL, 364, 69, 4, kMoveHelp);
     p_draw_nenpyou();
     draw_jiken_table();
@@ -91,7 +94,7 @@ void NenpyouPanel::p_itimon()
     title_box(kTitle);
     KGI g;
     g.box(352, 10, 279, 62, 2, 3, 1);
-    bold(g, 364, 18, 10, "語群から解答を選んで下さい");
+    bold(g, 364, 18, 10, "語群から解答を選んで下さい"_sj);
     g.gsay(KG_FONT_NORMAL, 364, 45, 4, kMoveHelp);
     p_draw_nenpyou();
     g.box(352, 74, 279, 100, 8, 5, 13);
@@ -181,12 +184,12 @@ void NenpyouPanel::inf_box(int y, int mitudo, const char* era)
 {
     KGI g;
     g.box(352, y, 279, 36, 2, 3, 1);
-    g.gsay(KG_FONT_NORMAL, 500, y + 8, 10, "重要度");
+    g.gsay(KG_FONT_NORMAL, 500, y + 8, 10, "重要度"_sj);
     g.gsay(KG_FONT_NORMAL, 380, y + 8, 4, era);
     if (mitudo == 0)
-        g.gsay(KG_FONT_NORMAL, 560, y + 8, 10, "★★  ");
+        g.gsay(KG_FONT_NORMAL, 560, y + 8, 10, "★★  "_sj);
     else if (mitudo == 1)
-        g.gsay(KG_FONT_NORMAL, 560, y + 8, 10, "★    ");
+        g.gsay(KG_FONT_NORMAL, 560, y + 8, 10, "★    "_sj);
 }
 
 void NenpyouPanel::write_nengou_inf(int mitudo, const char* era) { inf_box(148, mitudo, era); }

@@ -8,6 +8,9 @@
 #include "input/pc98.h"
 #include "input/scan.h"
 #include "machine/machine.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 void MenuMes::say_error(int code)
 {
@@ -40,22 +43,22 @@ void MenuMes::say_bye(int code)
     } else {
         const char* cause = nullptr;
         switch (code) {
-        case 2: cause = "  環境ファイルＳＹＳが"; break;
-        case 5: cause = " 所定のファイルが "; break;
-        case 6: cause = "  ＤＡＴファイルが "; break;
+        case 2: cause = "  環境ファイルＳＹＳが"_sj; break;
+        case 5: cause = " 所定のファイルが "_sj; break;
+        case 6: cause = "  ＤＡＴファイルが "_sj; break;
         default: break;
         }
-        k.gsay(KG_FONT_NORMAL, 130, 90, 10, "  ファイルが読み込めません。");
-        k.gsay(KG_FONT_NORMAL, 130, 110, 10, "  いったんシステムを終了します。");
+        k.gsay(KG_FONT_NORMAL, 130, 90, 10, "  ファイルが読み込めません。"_sj);
+        k.gsay(KG_FONT_NORMAL, 130, 110, 10, "  いったんシステムを終了します。"_sj);
         if (cause != nullptr)
             k.gsay(KG_FONT_NORMAL, 130, 130, 10, cause);
         else
             con_out() << '\a' << std::flush;
-        k.gsay(KG_FONT_NORMAL, 130, 150, 10, "  カレントディレクトリーに存在するか。");
-        k.gsay(KG_FONT_NORMAL, 130, 170, 10, "  お確かめください。");
+        k.gsay(KG_FONT_NORMAL, 130, 150, 10, "  カレントディレクトリーに存在するか。"_sj);
+        k.gsay(KG_FONT_NORMAL, 130, 170, 10, "  お確かめください。"_sj);
     }
     k.box(120, 262, 400, 40, 12, 14, 1);
-    k.gsay(KG_FONT_NORMAL, 130, 275, 8, "  何かキーを押してください。");
+    k.gsay(KG_FONT_NORMAL, 130, 275, 8, "  何かキーを押してください。"_sj);
     con_out() << '\a' << std::flush;
     Key().get();
 }
@@ -65,8 +68,8 @@ int MenuQuit::on()
     KGI k;
     k.box(140, 130, 68, 40, 14, 12, 13);
     k.box(210, 130, 68, 40, 14, 12, 13);
-    k.gsay(KG_FONT_NORMAL, 152, 140, 4, "続ける");
-    k.gsay(KG_FONT_NORMAL, 226, 140, 4, "ﾒﾆｭｰへ");
+    k.gsay(KG_FONT_NORMAL, 152, 140, 4, "続ける"_sj);
+    k.gsay(KG_FONT_NORMAL, 226, 140, 4, "ﾒﾆｭｰへ"_sj);
     Scan s;
     s.set(19, 8, 9, 0, 20, 0, 2, SB_MM);
     s.getismouse(p_mouse);

@@ -8,6 +8,9 @@
 #include "input/pc98.h"
 #include "input/playsound.h"
 #include "input/scan.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -27,14 +30,14 @@ struct Button {
 };
 
 constexpr std::array<Button, 8> kButtons{{
-    {" 進   行  ", 2, 3},
-    {" 終   了  ", 11, 12},
-    {" 時代は？ ", 9, 5},
-    {" 場所は？ ", 9, 5},
-    {" 重 要 度 ", 9, 5},
-    {" 問題ﾓｰﾄﾞ  ", 9, 5},
-    {" 問題の型 ", 9, 5},
-    {" 記録消す", 9, 5},
+    {" 進   行  "_sj, 2, 3},
+    {" 終   了  "_sj, 11, 12},
+    {" 時代は？ "_sj, 9, 5},
+    {" 場所は？ "_sj, 9, 5},
+    {" 重 要 度 "_sj, 9, 5},
+    {" 問題ﾓｰﾄﾞ  "_sj, 9, 5},
+    {" 問題の型 "_sj, 9, 5},
+    {" 記録消す"_sj, 9, 5},
 }};
 
 struct LegendRow {
@@ -43,18 +46,18 @@ struct LegendRow {
 };
 
 constexpr std::array<LegendRow, 4> kLegend{{
-    {290, 6, 4, " 未 答"},
-    {310, 11, 12, " 合 格"},
-    {330, 10, 4, "あと一歩"},
-    {350, 9, 5, " 残 念 "},
+    {290, 6, 4, " 未 答"_sj},
+    {310, 11, 12, " 合 格"_sj},
+    {330, 10, 4, "あと一歩"_sj},
+    {350, 9, 5, " 残 念 "_sj},
 }};
 
 constexpr const char* kBlankHelp = "                                       ";   // 39 blanks
 
-constexpr std::array<const char*, 3> kTypeLabels{" 年  号", "並べかえ", "１問１答"};
-constexpr std::array<const char*, 4> kRegionLabels{"ヨーロッパ", "西アジア", "東アジア", "世　　界"};
-constexpr std::array<const char*, 3> kImportanceLabels{" 基　 本 ", " 発   展 ", "基本･発展"};
-constexpr std::array<const char*, 2> kModeLabels{"試験", "練習"};
+constexpr std::array<const char*, 3> kTypeLabels{" 年  号"_sj, "並べかえ"_sj, "１問１答"_sj};
+constexpr std::array<const char*, 4> kRegionLabels{"ヨーロッパ"_sj, "西アジア"_sj, "東アジア"_sj, "世　　界"_sj};
+constexpr std::array<const char*, 3> kImportanceLabels{" 基　 本 "_sj, " 発   展 "_sj, "基本･発展"_sj};
+constexpr std::array<const char*, 2> kModeLabels{"試験"_sj, "練習"_sj};
 
 // A field is cleared by drawing every one of its labels in the field's fill colour, then
 // shows the label of `value` when there is one.
@@ -100,8 +103,8 @@ void NenpyouMenu::logo()
 {
     KGI k;
     k.box(20, 10, 490, 40, 9, 5, 13);
-    k.gsay(KG_FONT_NORMAL, 38, 25, 10, "トキノワタリ帖");
-    k.gsay(KG_FONT_NORMAL, 39, 25, 10, "トキノワタリ帖");
+    k.gsay(KG_FONT_NORMAL, 38, 25, 10, "トキノワタリ帖"_sj);
+    k.gsay(KG_FONT_NORMAL, 39, 25, 10, "トキノワタリ帖"_sj);
     k.box(180, 22, 86, 24, 15, 5, 13);
     k.box(268, 22, 90, 24, 15, 5, 13);
     k.box(360, 22, 80, 24, 15, 5, 13);
@@ -160,7 +163,7 @@ int NenpyouMenu::top(int mouse)
 void NenpyouMenu::lesmenu_on()
 {
     PlaySound().alarm(ALARM_RIGHT);
-    MesWin().lin(24, 19, 41, 4, 11, 7, "ｽﾍﾟｰｽ選択,HCLR全選択,DEL全解除,ﾘﾀｰﾝ確定");
+    MesWin().lin(24, 19, 41, 4, 11, 7, "ｽﾍﾟｰｽ選択,HCLR全選択,DEL全解除,ﾘﾀｰﾝ確定"_sj);
 }
 
 void NenpyouMenu::lesmenu_of()

@@ -12,6 +12,9 @@
 
 #include "host/common/png.h"
 #include "support/test_files.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 extern char** environ;
 
@@ -19,13 +22,13 @@ namespace apptest {
 
 std::string data_file()
 {
-    std::string s = "テスト用データ\r\nfixture\r\n3\r\nE0\r\nE1\r\nE2\r\n3\r\nヨーロッパ\r\n西アジア\r\n東アジア\r\n";
+    std::string s = "テスト用データ\r\nfixture\r\n3\r\nE0\r\nE1\r\nE2\r\n3\r\nヨーロッパ\r\n西アジア\r\n東アジア\r\n"_sj;
     for (int r = 0; r < 300; ++r) {
         const std::string n = std::to_string(r);
         s += std::to_string(r / 100) + " " + std::to_string(r % 3) + " " + std::to_string(r % 2) + "\r\n";
-        s += std::to_string(year_of(r)) + " 事件" + n + "\r\n";
-        s += "問題文" + n + "の答えは 正解" + n + "\r\n";
-        s += "誤答" + n + "-0 誤答" + n + "-1 誤答" + n + "-2 誤答" + n + "-3\r\n";
+        s += std::to_string(year_of(r)) + " 事件"_sj + n + "\r\n";
+        s += "問題文"_sj + n + "の答えは 正解"_sj + n + "\r\n";
+        s += "誤答"_sj + n + "-0 誤答"_sj + n + "-1 誤答"_sj + n + "-2 誤答"_sj + n + "-3\r\n";
     }
     return s;
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app_support.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 using namespace apptest;
 
 namespace {
 
-const std::string kInfo = "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n";
+const std::string kInfo = "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n"_sj;
 
 // Menu item i chosen from the top of the menu (the cursor starts on item 0 every time).
 std::string menu(int i)

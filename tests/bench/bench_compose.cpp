@@ -7,6 +7,9 @@
 #include "input/pc98.h"
 #include "machine/host.h"
 #include "machine/machine.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -39,7 +42,7 @@ void BM_ComposeFrame(benchmark::State& state) {
     for (int r = 1; r <= 20; ++r) {
         gotoxy(1, r);
         con_out() << (r % 3 == 0 ? "\x1b[44m" : "\x1b[33m");
-        for (int c = 0; c < 20; ++c) con_out() << (r % 2 ? "年号AB" : "ｱｲ並ぶ");
+        for (int c = 0; c < 20; ++c) con_out() << (r % 2 ? "年号AB"_sj : "ｱｲ並ぶ"_sj);
     }
     std::vector<std::uint32_t> frame(640 * 400);
     for (auto _ : state) {

@@ -5,6 +5,9 @@
 #include "data/dataarrange.h"
 #include "data/sjis.h"
 #include "data_test_util.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -18,9 +21,9 @@ struct Data : DataArrange {
     }
 };
 
-const std::vector<std::string> kEras11 = {"先史", "古代", "中世", "近世", "近代", "現代",
+const std::vector<std::string> kEras11 = {"先史"_sj, "古代"_sj, "中世"_sj, "近世"_sj, "近代"_sj, "現代"_sj,
                                           "era6", "era7", "era8", "era9", "era10"};
-const std::vector<std::string> kRegions3 = {"ヨーロッパ", "西アジア", "東アジア"};
+const std::vector<std::string> kRegions3 = {"ヨーロッパ"_sj, "西アジア"_sj, "東アジア"_sj};
 
 class DataFile : public InTempDir {};
 
@@ -52,7 +55,7 @@ TEST_F(DataFile, ReadsTheHeaderAndEveryRecordsNumbers)
     ASSERT_EQ(d.dc_nenpyou_2(), 0);
     EXPECT_EQ(d.dc_jidainum, 11);
     EXPECT_EQ(d.dc_junrenum, 3);
-    EXPECT_STREQ(d.dc_jidainame[0].data(), "先史");
+    EXPECT_STREQ(d.dc_jidainame[0].data(), "先史"_sj);
     EXPECT_STREQ(d.dc_jidainame[10].data(), "era10");
     for (int q = 0; q < 300; ++q) {
         ASSERT_EQ(d.dc_jidai[q], recs[q].jidai) << q;
@@ -87,7 +90,7 @@ TEST_F(DataFile, AMissingFileOrTooManyErasOrRegionsIsRefusedWithNothingChanged)
 
 TEST_F(DataFile, LongNamesAreCutAndAShortFileLeavesTheRestOutOfRange)
 {
-    std::vector<std::string> eras = {"十一文字の時代名ですよね", "x"};   // 24 bytes
+    std::vector<std::string> eras = {"十一文字の時代名ですよね"_sj, "x"};   // 24 bytes
     auto recs = numbered_records([](int, Record& r) { r.jidai = 1; });
     recs.resize(5);
     std::string file = data_file(eras, {}, recs);
@@ -96,7 +99,7 @@ TEST_F(DataFile, LongNamesAreCutAndAShortFileLeavesTheRestOutOfRange)
 
     Data d;
     ASSERT_EQ(d.dc_nenpyou_2(), 0);
-    EXPECT_STREQ(d.dc_jidainame[0].data(), "十一文字の時代名で");   // 18 of 19 bytes
+    EXPECT_STREQ(d.dc_jidainame[0].data(), "十一文字の時代名で"_sj);   // 18 of 19 bytes
     EXPECT_EQ(d.dc_junrenum, 0);
     EXPECT_EQ(d.dc_jidai[4], 1);
     EXPECT_EQ(d.dc_jidai[5], 1);    // read before the damage

@@ -4,6 +4,9 @@
 #include "data/recordfile.h"
 #include "data/sjis.h"
 #include "data_test_util.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -33,20 +36,20 @@ TEST_F(RecordSetFiles, InformationFileRoundTrip)
 {
     Records r;
     r.names("ab");
-    sjis::copy(r.rf_player, "山田太郎");
+    sjis::copy(r.rf_player, "山田太郎"_sj);
     r.f_format = 22;
-    sjis::copy(r.f_title, "時の綴り帳");
+    sjis::copy(r.f_title, "時の綴り帳"_sj);
     sjis::copy(r.f_datfile, "kotoden.dat");
     ASSERT_EQ(r.rf_save_inf(), 0);
     EXPECT_EQ(slurp("recab.rec"),
-              "山田太郎\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narab.rec\r\nbrab.rec\r\ncrab.rec\r\n");
+              "山田太郎\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narab.rec\r\nbrab.rec\r\ncrab.rec\r\n"_sj);
 
     Records back;
     sjis::copy(back.rf_inffile, "recab.rec");
     ASSERT_EQ(back.rf_inf(), 0);
-    EXPECT_STREQ(back.rf_player.data(), "山田太郎");
+    EXPECT_STREQ(back.rf_player.data(), "山田太郎"_sj);
     EXPECT_EQ(back.f_format, 22);
-    EXPECT_STREQ(back.f_title.data(), "時の綴り帳");
+    EXPECT_STREQ(back.f_title.data(), "時の綴り帳"_sj);
     EXPECT_STREQ(back.f_datfile.data(), "kotoden.dat");
     EXPECT_STREQ(back.rf_file[0].data(), "arab.rec");
     EXPECT_STREQ(back.rf_file[2].data(), "crab.rec");
@@ -59,7 +62,7 @@ TEST_F(RecordSetFiles, InformationFilesThatCannotServeAreRefused)
     Records r;
     sjis::copy(r.rf_inffile, "recok.rec");
     ASSERT_EQ(r.rf_inf(), 0);
-    EXPECT_STREQ(r.rf_player.data(), "ながいながいながいながいなが");   // 29 bytes available: 28 used
+    EXPECT_STREQ(r.rf_player.data(), "ながいながいながいながいなが"_sj);   // 29 bytes available: 28 used
     EXPECT_EQ(r.f_format, 16);                                           // 0x10
     EXPECT_STREQ(r.f_datfile.data(), "other.dat");
     EXPECT_STREQ(r.rf_file[1].data(), "brok.rec");
@@ -142,7 +145,7 @@ TEST_F(RecordSetFiles, MissingOrDamagedScoreFilesChangeOnlyWhatWasRead)
 TEST(RecordSetName, OnlyShortPlainNames)
 {
     for (const char* ok : {"a", "abc", "A_9", "-", "x-y"}) EXPECT_TRUE(RecordFileGet::rf_name_ok(ok)) << ok;
-    for (const char* bad : {"", "abcd", "../", "a.b", "a b", "a/", "\\", "a\t", "名", "ｱ", ".."})
+    for (const char* bad : {"", "abcd", "../", "a.b", "a b", "a/", "\\", "a\t", "名"_sj, "ｱ"_sj, ".."})
         EXPECT_FALSE(RecordFileGet::rf_name_ok(bad)) << bad;
     EXPECT_FALSE(RecordFileGet::rf_name_ok(nullptr));
 }

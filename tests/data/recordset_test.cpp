@@ -9,6 +9,9 @@
 #include "data_test_util.h"
 #include "host/common/png.h"
 #include "machine/machine.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -23,7 +26,7 @@ struct Records : virtual Files, virtual RecordFileGet {
         // The start-up defaults.
         sjis::copy(f_sysfile, "ktd.sys");
         sjis::copy(f_datfile, "kotoden.dat");
-        sjis::copy(f_title, "時の綴り帳");
+        sjis::copy(f_title, "時の綴り帳"_sj);
         f_quesnum = 300;
         f_format = 22;
     }
@@ -45,7 +48,7 @@ std::string info(const std::string& player, int format, const std::string& title
 
 // A complete record set in the folder.
 void make_set(const std::string& set, const std::string& player, int format = 22,
-              const std::string& title = "時の綴り帳", const std::string& dat = "kotoden.dat")
+              const std::string& title = "時の綴り帳"_sj, const std::string& dat = "kotoden.dat")
 {
     spit("rec" + set + ".rec", info(player, format, title, dat, set));
     for (const char* t : {"ar", "br", "cr"}) spit(t + set + ".rec", zeros());
@@ -64,8 +67,8 @@ TEST_F(RecordSetChoice, NoSetAsksForANameAndAPlayerAndCreatesTheFourFiles)
     EXPECT_TRUE(run.host().script_finished());
 
     EXPECT_EQ(listing(), (std::vector<std::string>{"arabc.rec", "brabc.rec", "crabc.rec", "recabc.rec"}));
-    const std::string player = "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮ";   // 28 bytes
-    EXPECT_EQ(slurp("recabc.rec"), info(player, 22, "時の綴り帳", "kotoden.dat", "abc"));
+    const std::string player = "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮ"_sj;   // 28 bytes
+    EXPECT_EQ(slurp("recabc.rec"), info(player, 22, "時の綴り帳"_sj, "kotoden.dat", "abc"));
     for (const char* f : {"arabc.rec", "brabc.rec", "crabc.rec"}) EXPECT_EQ(slurp(f), zeros()) << f;
     EXPECT_STREQ(r.f_recname.data(), "abc");
     EXPECT_STREQ(r.rf_player.data(), player.c_str());
@@ -89,7 +92,7 @@ TEST_F(RecordSetChoice, UnsafeOrTakenNamesAreAskedAgain)
     EXPECT_EQ(listing(), (std::vector<std::string>{"arok_.rec", "arold.rec", "brok_.rec", "crok_.rec",
                                                    "recok_.rec", "recsub.rec"}));
     EXPECT_EQ(slurp("arold.rec"), "1 1\r\n");
-    EXPECT_EQ(slurp("recok_.rec"), info("Me", 22, "時の綴り帳", "kotoden.dat", "ok_"));
+    EXPECT_EQ(slurp("recok_.rec"), info("Me", 22, "時の綴り帳"_sj, "kotoden.dat", "ok_"));
     EXPECT_TRUE(fs::is_empty("recsub.rec"));
 }
 
@@ -129,7 +132,7 @@ TEST_F(RecordSetChoice, SixSetsListFiveAndTheChosenOneIsRead)
 
 TEST_F(RecordSetChoice, TheCancelRowEndsAndTheNewRowKeepsTheLastSetsData)
 {
-    make_set("one", "p1", 16, "別の帳", "other.dat");
+    make_set("one", "p1", 16, "別の帳"_sj, "other.dat");
     {
         Session run("key DOWN\nkey RIGHT\nkey RETURN\n");
         Records r;
@@ -141,7 +144,7 @@ TEST_F(RecordSetChoice, TheCancelRowEndsAndTheNewRowKeepsTheLastSetsData)
         Records r;
         EXPECT_EQ(r.rf_getrfile(), 0);
         EXPECT_TRUE(run.host().script_finished());
-        EXPECT_EQ(slurp("rectwo.rec"), info("p2", 16, "別の帳", "other.dat", "two"));
+        EXPECT_EQ(slurp("rectwo.rec"), info("p2", 16, "別の帳"_sj, "other.dat", "two"));
         EXPECT_EQ(slurp("crtwo.rec"), zeros());
     }
 }

@@ -4,6 +4,9 @@
 #include "data/sjis.h"
 #include "data/strsel.h"
 #include "data_test_util.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -136,7 +139,7 @@ TEST_F(TextLoader, LoadsTheSetsTextsIntoTheSlotsInSetOrder)
     const std::vector<std::string> eras = {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10"};
     auto recs = numbered_records();
     recs[250].year = "12345";                    // longer than the year slot
-    recs[250].group = "甲　乙 丙  丁 戊";
+    recs[250].group = "甲　乙 丙  丁 戊"_sj;
     recs[12].ques = std::string(99, 'q');
     recs[12].answer = std::string(30, 'a');
     spit("q.dat", data_file(eras, {"r0", "r1", "r2"}, recs));
@@ -151,7 +154,7 @@ TEST_F(TextLoader, LoadsTheSetsTextsIntoTheSlotsInSetOrder)
     EXPECT_STREQ(s.dq_event[0].data(), "E250");
     EXPECT_STREQ(s.dq_ques[0].data(), "Q250");
     EXPECT_STREQ(s.dq_answer[0].data(), "A250");
-    EXPECT_STREQ(s.dq_group[0].data(), "甲　乙 丙  丁 戊");
+    EXPECT_STREQ(s.dq_group[0].data(), "甲　乙 丙  丁 戊"_sj);
     EXPECT_EQ(s.dq_jidai[0], 250 % 11);
     EXPECT_EQ(s.dq_junre[0], 250 % 3);
     EXPECT_EQ(s.dq_mitudo[0], 250 % 2);
@@ -164,10 +167,10 @@ TEST_F(TextLoader, LoadsTheSetsTextsIntoTheSlotsInSetOrder)
     // The one-answer choices of slot 0: the full-width blank stays inside a word, the
     // fifth word is dropped; the answer is choice 4.
     s.sel_set_itimon(0);
-    EXPECT_STREQ(s.sel_str[0].data(), "甲　乙");
-    EXPECT_STREQ(s.sel_str[1].data(), "丙");
-    EXPECT_STREQ(s.sel_str[2].data(), "丁");
-    EXPECT_STREQ(s.sel_str[3].data(), "戊");
+    EXPECT_STREQ(s.sel_str[0].data(), "甲　乙"_sj);
+    EXPECT_STREQ(s.sel_str[1].data(), "丙"_sj);
+    EXPECT_STREQ(s.sel_str[2].data(), "丁"_sj);
+    EXPECT_STREQ(s.sel_str[3].data(), "戊"_sj);
     EXPECT_STREQ(s.sel_str[4].data(), "A250");
 
     // A missing file keeps the slots; a short file keeps the slots it never reaches.
@@ -187,7 +190,7 @@ TEST(AnswerChoices, WordGroupsOfAnyLength)
 {
     Store s;
     s.dq_num = 1;
-    sjis::copy(s.dq_answer[0], "正解");
+    sjis::copy(s.dq_answer[0], "正解"_sj);
     struct Case {
         const char* group;
         std::vector<std::string> choices;
@@ -202,12 +205,12 @@ TEST(AnswerChoices, WordGroupsOfAnyLength)
         sjis::copy(s.dq_group[0], c.group);
         s.sel_set_itimon(0);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(sjis::view(s.sel_str[i]), c.choices[i]) << c.group << " " << i;
-        EXPECT_STREQ(s.sel_str[4].data(), "正解");
+        EXPECT_STREQ(s.sel_str[4].data(), "正解"_sj);
     }
     // A 40-byte answer is cut to the choice buffer at a character boundary.
-    sjis::copy(s.dq_answer[0], "a" + std::string("長い答え長い答え長い答え長い答え長い答え"));
+    sjis::copy(s.dq_answer[0], "a" + std::string("長い答え長い答え長い答え長い答え長い答え"_sj));
     s.sel_set_itimon(0);
-    EXPECT_EQ(sjis::view(s.sel_str[4]), "a" + std::string("長い答え長い答え長い答え長い答え"));
+    EXPECT_EQ(sjis::view(s.sel_str[4]), "a" + std::string("長い答え長い答え長い答え長い答え"_sj));
     s.sel_set_itimon(10);   // no such slot: nothing changes
     s.sel_set_itimon(-1);
 }
@@ -215,9 +218,9 @@ TEST(AnswerChoices, WordGroupsOfAnyLength)
 TEST(Tokens, SplitAtSingleByteBlanksIntoTheTable)
 {
     Str t;
-    t.s_token("  x　y  z ");
+    t.s_token("  x　y  z "_sj);
     ASSERT_EQ(t.s_num, 2);
-    EXPECT_STREQ(t.s_tok[0].data(), "x　y");
+    EXPECT_STREQ(t.s_tok[0].data(), "x　y"_sj);
     EXPECT_STREQ(t.s_tok[1].data(), "z");
     std::string many;
     for (int i = 0; i < 30; ++i) many += "w ";

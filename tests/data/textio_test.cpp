@@ -8,6 +8,9 @@
 #include "data/sjis.h"
 #include "data/textio.h"
 #include "data_test_util.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -15,7 +18,7 @@ using namespace datatest;
 
 TEST(Sjis, CopiesAreCutBeforeACharacterThatDoesNotFit)
 {
-    const std::string kanji = "時の綴り帳";   // five double-byte characters
+    const std::string kanji = "時の綴り帳"_sj;   // five double-byte characters
     ASSERT_EQ(kanji.size(), 10u);
     struct Case {
         std::string src;
@@ -23,7 +26,7 @@ TEST(Sjis, CopiesAreCutBeforeACharacterThatDoesNotFit)
         std::size_t fit;
     } cases[] = {
         {kanji, 10, 10}, {kanji, 9, 8}, {kanji, 1, 0}, {"ab" + kanji, 3, 2},
-        {"ab" + kanji, 4, 4}, {"ｱｲｳ", 2, 2},   // half-width katakana are single bytes
+        {"ab" + kanji, 4, 4}, {"ｱｲｳ"_sj, 2, 2},   // half-width katakana are single bytes
         {"\x83\x5C" "A", 2, 2},                 // a trail byte 0x5C is not a backslash
         {"A\x81", 2, 2},                        // a lone lead byte at the end counts as one
     };
@@ -32,8 +35,8 @@ TEST(Sjis, CopiesAreCutBeforeACharacterThatDoesNotFit)
     std::array<char, 6> buf{};
     buf.fill('x');
     EXPECT_EQ(sjis::copy(buf, "a" + kanji), 5u);
-    EXPECT_EQ(std::string(buf.data()), "a時の");
-    EXPECT_EQ(sjis::view(buf), "a時の");
+    EXPECT_EQ(std::string(buf.data()), "a時の"_sj);
+    EXPECT_EQ(sjis::view(buf), "a時の"_sj);
 }
 
 TEST(TextIo, IntegersReadWithBasePrefixesAndStopAtTheFirstNonNumber)
@@ -54,10 +57,10 @@ TEST(TextIo, IntegersReadWithBasePrefixesAndStopAtTheFirstNonNumber)
 
 TEST(TextIo, WordsAndLinesAreCutToTheirBuffersAndTheRestConsumed)
 {
-    std::istringstream in("  \r\n長い単語です next\r\nline one\r\nlast");
+    std::istringstream in("  \r\n長い単語です next\r\nline one\r\nlast"_sj);
     std::array<char, 8> w{};
     ASSERT_TRUE(textio::read_word(in, w.data(), w.size()));
-    EXPECT_STREQ(w.data(), "長い単");   // 7 bytes available: three characters
+    EXPECT_STREQ(w.data(), "長い単"_sj);   // 7 bytes available: three characters
     ASSERT_TRUE(textio::read_word(in, w.data(), w.size()));
     EXPECT_STREQ(w.data(), "next");
     textio::skip_lines(in, 1);

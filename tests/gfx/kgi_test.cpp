@@ -2,6 +2,9 @@
 #include "gfx/panel.h"
 
 #include "toolkit_support.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -73,7 +76,7 @@ TEST(KgiTextTest, DoubleByteTextIsSixteenPixelsPerCharacter)
     g.ggetx(200);
     g.ggety(50);
     g.ggetc(4);
-    g.gsay("試験試験");   // 8 bytes: 64 pixels
+    g.gsay("試験試験"_sj);   // 8 bytes: 64 pixels
     const auto b = s.bounds(4);
     ASSERT_FALSE(b.empty());
     EXPECT_GE(b.x0, 200);
@@ -164,7 +167,7 @@ TEST(PanelTest, CinboxLeavesTheCursorOnTheFieldInTheNormalAttribute)
     {
         ktdtest::ConsoleCapture cap;
         p.cinbox(2);
-        EXPECT_EQ(cap.str(), "\x1b[41m\x1b[5;35m→\x1b[40m__________\x1b[m");
+        EXPECT_EQ(cap.str(), "\x1b[41m\x1b[5;35m→\x1b[40m__________\x1b[m"_sj);
     }
     p.cinbox(2);
     EXPECT_EQ(s.cells(10, 7, 10), "__________");

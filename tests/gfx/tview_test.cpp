@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "toolkit_support.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -35,7 +38,7 @@ TEST(TViewTest, PadsWithBlanksCountedInBytes)
         {0, "abcd", 0},
         {10, "abcd", 6},
         {10, "__________", 0},
-        {10, "試験中", 4},          // 6 bytes
+        {10, "試験中"_sj, 4},          // 6 bytes
         {3, "longer text", 0},     // written whole
     };
     for (const Case& c : cases) {
@@ -90,7 +93,7 @@ TEST(TViewTest, LongTextIsCutAtACharacterBoundary)
     Screen s;
     std::string text;
     for (int i = 0; i < 40; ++i)
-        text += "年";   // 80 bytes
+        text += "年"_sj;   // 80 bytes
     TView t;
     t.tsay(1, 1, text.c_str());
     EXPECT_EQ(std::strlen(t.tv_text.data()), 78u);

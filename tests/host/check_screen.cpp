@@ -4,6 +4,9 @@
 
 #include "gfx/graphics.h"
 #include "input/pc98.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 int run_check_screen() {
     registerfarbgidriver(PC98_driver_far);
@@ -39,13 +42,13 @@ int run_check_screen() {
     setcolor(2);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
     moveto(96, 72);
-    outtext("トキノワタリ帖");
+    outtext("トキノワタリ帖"_sj);
     settextstyle(SCRIPT_FONT, HORIZ_DIR, 4);
     moveto(96, 130);
     outtext("  See You Again");
 
     gotoxy(12, 17);
-    con_out() << "\x1b[36m" << "画面の確認です。キーを押してください。" << "\x1b[0m";
+    con_out() << "\x1b[36m" << "画面の確認です。キーを押してください。"_sj << "\x1b[0m";
 
     sound(2000);
     delay(50);

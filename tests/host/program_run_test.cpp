@@ -18,6 +18,9 @@
 #include "support/test_files.h"
 #include "host/headless/script_host.h"
 #include "input/pc98.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -219,7 +222,7 @@ TEST(HeadlessServices, TypedTextMouseAndClock) {
     textmode(1);
     std::string word;
     con_in() >> word;
-    EXPECT_EQ(word, "山田");
+    EXPECT_EQ(word, "山田"_sj);
     EXPECT_NE(pc98mouse(0), 0);
     pc98mouse(17, 100, 100);
     int b1 = 0, b2 = 0, x = 0, y = 0;

@@ -6,6 +6,9 @@
 #include <iterator>
 
 #include "host/headless/script_host.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -58,7 +61,7 @@ TEST(ScriptHost, EveryInputCommandBecomesOneEvent) {
     EXPECT_EQ(ev[3].keyword >> 8, 0x1D);
     EXPECT_EQ(ev[4].keyword >> 8, 0x0A);
     EXPECT_EQ(ev[5].kind, Kind::text);
-    EXPECT_EQ(ev[5].text, "山田 taro");   // the literal is Shift-JIS too
+    EXPECT_EQ(ev[5].text, "山田 taro"_sj);   // the literal is Shift-JIS too
     EXPECT_EQ(ev[6].kind, Kind::mouse_move);
     EXPECT_EQ(ev[6].dx, -3);
     EXPECT_EQ(ev[6].dy, 25);

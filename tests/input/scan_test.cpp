@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include "../gfx/toolkit_support.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -228,14 +231,14 @@ TEST(ScanTagTest, EraTagsFillColumnsOfEleven)
 TEST(ScanHelpTest, MainMenuHelpLinesCoverEachOther)
 {
     const char* texts[8] = {
-        "現在の設定で、問題を始めます        ",
-        "システムを終了します                ",
-        "時代で学習範囲を指定します          ",
-        "地域の指定をします                  ",
-        "年号の重要度で範囲指定します        ",
-        "試験(成績で管理)練習(記録オフ)の選択",
-        "年号・並べかえ・１問１答の３ﾓｰﾄﾞ     ",
-        "記録を消去し初期状態にもどします    ",
+        "現在の設定で、問題を始めます        "_sj,
+        "システムを終了します                "_sj,
+        "時代で学習範囲を指定します          "_sj,
+        "地域の指定をします                  "_sj,
+        "年号の重要度で範囲指定します        "_sj,
+        "試験(成績で管理)練習(記録オフ)の選択"_sj,
+        "年号・並べかえ・１問１答の３ﾓｰﾄﾞ     "_sj,
+        "記録を消去し初期状態にもどします    "_sj,
     };
     Screen s;
     Scan sc;
@@ -295,7 +298,7 @@ TEST(ScanLoopTest, TagFollowsTheKeysAndHelpLineStaysAfterTheScan)
     EXPECT_EQ(after_down[18], std::string(24, ' ') + utf8(u8"システムを終了します"));
     // Tags are gone, the last help line stays.
     EXPECT_EQ(s.cells(67, 4, 2), "  ");
-    EXPECT_EQ(s.cells(25, 19, 36), "システムを終了します                ");
+    EXPECT_EQ(s.cells(25, 19, 36), "システムを終了します                "_sj);
 }
 
 struct MouseCase {

@@ -11,6 +11,9 @@
 #include "gfx/graphics.h"
 #include "input/pc98.h"
 #include "machine/fonts.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -93,7 +96,7 @@ TEST_F(Compose, CellsAreSixteenHighIn25RowMode) {
 
 TEST_F(Compose, DoubleByteGlyphSpansTwoCells) {
     gotoxy(1, 1);
-    con_out() << "\x1b[37m漢";
+    con_out() << "\x1b[37m漢"_sj;
     compose();
     const machine::Glyph& g = m.fonts()->bitmap().dbcs(0x8A, 0xBF);   // 漢
     ASSERT_FALSE(g.placeholder);

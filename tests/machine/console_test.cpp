@@ -9,6 +9,9 @@
 
 #include "fake_host.h"
 #include "input/pc98.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -63,11 +66,11 @@ TEST_F(Console, StreamIsUnitBufferedAndWrapsAtColumn80) {
 
 TEST_F(Console, DoubleByteCharactersTakeTwoCellsAndAreNeverSplit) {
     gotoxy(79, 1);
-    con_out() << "A漢";                      // 漢 does not fit in column 80
+    con_out() << "A漢"_sj;                      // 漢 does not fit in column 80
     EXPECT_EQ(cells(79, 1, 2), "A ");
     EXPECT_EQ(m.cell(0, 1).part, 1);
     EXPECT_EQ(m.cell(1, 1).part, 2);
-    EXPECT_EQ(cells(1, 2, 2), "漢");
+    EXPECT_EQ(cells(1, 2, 2), "漢"_sj);
     // Writing over one half blanks the other.
     gotoxy(2, 2);
     con_out() << "b";
@@ -118,9 +121,9 @@ TEST_F(Console, CputsWrapsAtTheWindowEdgeWithoutSplitting) {
     EXPECT_EQ(cells(75, 5, 1), " ");
     EXPECT_EQ(attr(47, 5).colour, 3);
     gotoxy(27, 3);
-    cputs("x漢");                            // 漢 would straddle the edge: next line
+    cputs("x漢"_sj);                            // 漢 would straddle the edge: next line
     EXPECT_EQ(cells(73, 7, 2), "x ");
-    EXPECT_EQ(cells(47, 8, 2), "漢");
+    EXPECT_EQ(cells(47, 8, 2), "漢"_sj);
     EXPECT_EQ(wherex(), 3);
     EXPECT_EQ(wherey(), 4);
     window(1, 1, 80, 20);
@@ -147,13 +150,13 @@ TEST_F(Console, CputsScrollsOnlyTheWindow) {
 
 TEST_F(Console, FieldWidthPaddingCountsBytes) {
     gotoxy(1, 1);
-    con_out() << std::left << std::setw(10) << "漢字年" << "|";
-    EXPECT_EQ(cells(1, 1, 11), "漢字年    |");
+    con_out() << std::left << std::setw(10) << "漢字年"_sj << "|";
+    EXPECT_EQ(cells(1, 1, 11), "漢字年    |"_sj);
 }
 
 TEST_F(Console, TextDumpIsUtf8WithoutTrailingBlanks) {
     gotoxy(2, 1);
-    con_out() << "試験 ｱ  ";
+    con_out() << "試験 ｱ  "_sj;
     const std::string dump = m.text_dump_utf8();
     EXPECT_EQ(dump.substr(0, dump.find('\n')), reinterpret_cast<const char*>(u8" 試験 ｱ"));
 }
@@ -165,7 +168,7 @@ constexpr std::uint16_t kBS = 0x0E08;
 
 TEST_F(Console, LineEditorEchoesAndBackspacesWholeCharacters) {
     gotoxy(5, 3);
-    host.text("ab漢");
+    host.text("ab漢"_sj);
     host.key(kBS);
     host.text("c");
     host.key(kReturn);

@@ -7,6 +7,9 @@
 
 #include "fake_host.h"
 #include "gfx/graphics.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -223,9 +226,9 @@ TEST_F(Graphics, DefaultFontSetsOnlyGlyphPixelsFromTheTopLeft) {
     setcolor(14);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     moveto(10, 5);
-    outtext("A漢");
+    outtext("A漢"_sj);
     EXPECT_EQ(getx(), 10 + 8 + 16);
-    EXPECT_EQ(textwidth("A漢"), 24);
+    EXPECT_EQ(textwidth("A漢"_sj), 24);
     int glyph = 0, other = 0;
     for (int y = 0; y <= 40; ++y)
         for (int x = 0; x <= 100; ++x) {
@@ -245,15 +248,15 @@ TEST_F(Graphics, SizeTwoDoublesFromTheSameCorner) {
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     setcolor(15);
     moveto(0, 0);
-    outtext("7年");
+    outtext("7年"_sj);
     std::vector<unsigned> small(24 * 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 24; ++x) small[static_cast<std::size_t>(y * 24 + x)] = getpixel(x, y);
     cleardevice();
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 2);
-    EXPECT_EQ(textwidth("7年"), 48);
+    EXPECT_EQ(textwidth("7年"_sj), 48);
     moveto(0, 100);
-    outtext("7年");
+    outtext("7年"_sj);
     EXPECT_EQ(getx(), 48);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 48; ++x)

@@ -5,6 +5,9 @@
 #include "gfx/kgi.h"
 #include "quiz/nenpyoupanel.h"
 #include "quiz_support.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -106,12 +109,12 @@ TEST_F(QuestionScreen, YearTextStartsAt29ForFourBytesAnd37Otherwise)
 TEST_F(QuestionScreen, EventTextsInTheTableAndTheEventTable)
 {
     NenpyouPanel p;
-    expect_same_as(w, [&] { p.write_jiken(7, "事件"); },
-                   [&] { bold_ref(73, row_top(7) + 3, 4, "事件"); });
-    expect_same_as(w, [&] { p.write_jiken_table(3, "事件"); },
-                   [&] { bold_ref(367, 124 + 60, 4, "事件"); });
-    expect_same_as(w, [&] { p.write_jiken_table_clr(9, "事件"); },
-                   [&] { bold_ref(367, 124 + 180, 8, "事件"); });
+    expect_same_as(w, [&] { p.write_jiken(7, "事件"_sj); },
+                   [&] { bold_ref(73, row_top(7) + 3, 4, "事件"_sj); });
+    expect_same_as(w, [&] { p.write_jiken_table(3, "事件"_sj); },
+                   [&] { bold_ref(367, 124 + 60, 4, "事件"_sj); });
+    expect_same_as(w, [&] { p.write_jiken_table_clr(9, "事件"_sj); },
+                   [&] { bold_ref(367, 124 + 180, 8, "事件"_sj); });
 }
 
 TEST_F(QuestionScreen, MarksAndTheTitleMessages)
@@ -128,14 +131,14 @@ TEST_F(QuestionScreen, MarksAndTheTitleMessages)
         g.box(10, y, 12, 22, 8, 6, 13);
         g.gsay(KG_FONT_NORMAL, 11, y + 3, 12, "O");
         g.gsay(KG_FONT_NORMAL, 12, y + 3, 12, "O");
-        title(" トキノワタリ帖  [ESC]で途中終了できます");
+        title(" トキノワタリ帖  [ESC]で途中終了できます"_sj);
     });
     expect_same_as(w, [&] { p.write_X(4); }, [&] {
         KGI g;
         g.box(10, y, 12, 22, 12, 6, 13);
         g.gsay(KG_FONT_NORMAL, 12, y + 3, 13, "X");
         g.gsay(KG_FONT_NORMAL, 13, y + 3, 13, "X");
-        title(" まちがえました。入れ直して下さい。    ");
+        title(" まちがえました。入れ直して下さい。    "_sj);
     });
     expect_same_as(w, [&] { p.write_sankaku(4); }, [&] {
         KGI g;
@@ -155,17 +158,17 @@ TEST_F(QuestionScreen, InfoBoxStarsByImportance)
     const auto ref = [](int y, const char* stars) {
         KGI g;
         g.box(352, y, 279, 36, 2, 3, 1);
-        g.gsay(KG_FONT_NORMAL, 500, y + 8, 10, "重要度");
-        g.gsay(KG_FONT_NORMAL, 380, y + 8, 4, "中世");
+        g.gsay(KG_FONT_NORMAL, 500, y + 8, 10, "重要度"_sj);
+        g.gsay(KG_FONT_NORMAL, 380, y + 8, 4, "中世"_sj);
         if (stars)
             g.gsay(KG_FONT_NORMAL, 560, y + 8, 10, stars);
     };
-    expect_same_as(w, [&] { p.write_nengou_inf(0, "中世"); }, [&] { ref(148, "★★  "); });
-    expect_same_as(w, [&] { p.write_nengou_inf(1, "中世"); }, [&] { ref(148, "★    "); });
-    expect_same_as(w, [&] { p.write_itimon_inf(2, "中世"); }, [&] { ref(308, nullptr); });
-    expect_same_as(w, [&] { p.write_itimon_inf(-1, "中世"); }, [&] { ref(308, nullptr); });
+    expect_same_as(w, [&] { p.write_nengou_inf(0, "中世"_sj); }, [&] { ref(148, "★★  "_sj); });
+    expect_same_as(w, [&] { p.write_nengou_inf(1, "中世"_sj); }, [&] { ref(148, "★    "_sj); });
+    expect_same_as(w, [&] { p.write_itimon_inf(2, "中世"_sj); }, [&] { ref(308, nullptr); });
+    expect_same_as(w, [&] { p.write_itimon_inf(-1, "中世"_sj); }, [&] { ref(308, nullptr); });
     clear_page();
-    p.write_itimon_inf(2, "中世");
+    p.write_itimon_inf(2, "中世"_sj);
     EXPECT_EQ(w.count(10, 560, 316, 630, 340), 0);   // no stars
     EXPECT_GT(w.count(10, 500, 316, 547, 332), 0);   // "重要度" still there
 }
@@ -216,14 +219,14 @@ TEST_F(QuestionScreen, QuestionSentenceGoesToTheTextWindow)
     gotoxy(75, 6);
     cputs("#");
     NenpyouPanel p;
-    const std::string ques = std::string(27, 'a') + "漢字";   // the kanji would straddle column 74
+    const std::string ques = std::string(27, 'a') + "漢字"_sj;   // the kanji would straddle column 74
     p.write_itimon(ques.c_str());
     const auto cell = [&](int col, int row) { return static_cast<char>(w.m().cell(col - 1, row - 1).byte); };
     EXPECT_EQ(cell(46, 5), '#');
     EXPECT_EQ(cell(47, 5), 'a');
     EXPECT_EQ(cell(73, 5), 'a');
     EXPECT_EQ(cell(74, 5), ' ');
-    EXPECT_EQ(std::string({cell(47, 6), cell(48, 6)}), std::string("漢"));
+    EXPECT_EQ(std::string({cell(47, 6), cell(48, 6)}), std::string("漢"_sj));
     EXPECT_EQ(cell(75, 6), '#');
     // A second sentence replaces the first; the window is back to the whole screen.
     p.write_itimon("b");
@@ -239,8 +242,8 @@ TEST_F(QuestionScreen, CandidateAndInfoBoxesAreClearedTogether)
 {
     NenpyouPanel p;
     KGI g;
-    g.gsay(KG_FONT_NORMAL, 370, 200, 4, "候補");
-    g.gsay(KG_FONT_NORMAL, 380, 316, 4, "古代");
+    g.gsay(KG_FONT_NORMAL, 370, 200, 4, "候補"_sj);
+    g.gsay(KG_FONT_NORMAL, 380, 316, 4, "古代"_sj);
     p.draw_itimon();
     EXPECT_EQ(w.count(4, 352, 176, 633, 346), 0);
     EXPECT_EQ(w.px(500, 200), 8);

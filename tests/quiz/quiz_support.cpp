@@ -10,30 +10,33 @@
 
 #include "input/random.h"
 #include "quiz/nenpyoupanel.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace quiztest {
 
 std::string year_of(int r) { return std::to_string(100 + 6 * r); }
 
-std::string event_of(int r) { return "事件" + std::to_string(r); }
+std::string event_of(int r) { return "事件"_sj + std::to_string(r); }
 
 std::string question_of(int r)
 {
-    return "これは問題" + std::to_string(r) + "の文です。正しい答えを選んで下さい";
+    return "これは問題"_sj + std::to_string(r) + "の文です。正しい答えを選んで下さい"_sj;
 }
 
-std::string answer_of(int r) { return "答" + std::to_string(r); }
+std::string answer_of(int r) { return "答"_sj + std::to_string(r); }
 
 std::string group_word(int r, int w)
 {
-    return "誤" + std::to_string(r) + static_cast<char>('a' + w);
+    return "誤"_sj + std::to_string(r) + static_cast<char>('a' + w);
 }
 
 std::string fixture_text()
 {
-    std::string s = "問題データ（試験用）\r\n二行目\r\n";
-    s += std::to_string(kEras) + "\r\n古代\r\n中世\r\n近代\r\n";
-    s += std::to_string(kRegions) + "\r\nヨーロッパ\r\n西アジア\r\n東アジア\r\n";
+    std::string s = "問題データ（試験用）\r\n二行目\r\n"_sj;
+    s += std::to_string(kEras) + "\r\n古代\r\n中世\r\n近代\r\n"_sj;
+    s += std::to_string(kRegions) + "\r\nヨーロッパ\r\n西アジア\r\n東アジア\r\n"_sj;
     for (int r = 0; r < 300; ++r) {
         s += std::to_string(r % kEras) + " " + std::to_string(r % kRegions) + " " +
              std::to_string(r % 2) + "\r\n";

@@ -17,6 +17,9 @@
 #include "../app/app_support.h"
 #include "host/common/png.h"
 #include "robust_support.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 using namespace std::string_literals;
 
@@ -26,7 +29,7 @@ namespace fs = std::filesystem;
 using apptest::settings;
 using robust::Sandbox;
 
-const std::string kInfo = "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n";
+const std::string kInfo = "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n"_sj;
 const std::string kDefaults = settings({0, 0, 0, 1, 0, 0, 0, 0});
 const std::string kTestMode = settings({1, 0, 0, 1, 0, 0, 0, 0});
 constexpr std::size_t kTenMB = 10u << 20;
@@ -280,7 +283,7 @@ TEST(BadInput, QuestionDataFile)
     std::string out_of_range = replace_first(data, "0 0 0\r\n1000 ", "40 0 0\r\n1000 ");
     out_of_range = replace_first(out_of_range, "0 0 0\r\n1006 ", "0 -2 0\r\n1006 ");
     out_of_range = replace_first(out_of_range, "0 0 0\r\n1012 ", "0 0 25\r\n1012 ");
-    std::string long_line = replace_first(data, "問題文0の答えは", std::string(kTenMB, 'q'));
+    std::string long_line = replace_first(data, "問題文0の答えは"_sj, std::string(kTenMB, 'q'));
     std::string eras23 = header(23, 3) + data.substr(data.find("0 0 0\r\n"));
     std::string regions23 = header(3, 23) + data.substr(data.find("0 0 0\r\n"));
     run_table({
@@ -415,7 +418,7 @@ TEST(BadInput, TypedNames)
     };
     const std::string hundred(100, 'n');
     std::string kanji100;
-    for (int i = 0; i < 100; ++i) kanji100 += "名";
+    for (int i = 0; i < 100; ++i) kanji100 += "名"_sj;
     std::string kanji100_utf8;
     for (int i = 0; i < 100; ++i) kanji100_utf8 += "\xE5\x90\x8D";   // 名 in the script's UTF-8
     run_table({
@@ -437,7 +440,7 @@ TEST(BadInput, TypedNames)
         {"set of 100 characters", fresh, "type " + hundred + "\nkey RETURN\nkey ESC\nkey RETURN\n",
          [](const Sandbox& b) {
              EXPECT_EQ(b.read("recnnn.rec"),
-                       std::string(29, 'n') + "\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narnnn.rec\r\nbrnnn.rec\r\ncrnnn.rec\r\n");
+                       std::string(29, 'n') + "\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narnnn.rec\r\nbrnnn.rec\r\ncrnnn.rec\r\n"_sj);
          }},
         {"player with a path", fresh, player("../../etc/passwd"), player_is("../../etc/passwd")},
         {"player with control characters", fresh, player("Ta\x01\x02ro"), player_is("Taro")},

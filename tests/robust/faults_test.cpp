@@ -12,6 +12,9 @@
 #include "data/sjis.h"
 #include "data/textio.h"
 #include "robust_support.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 using namespace std::string_literals;
 
@@ -35,11 +38,11 @@ TEST(FoundFaults, ANewSetAfterADamagedTitleIsReadable)
 {
     robust::Sandbox box;
     box.write("kotoden.dat", apptest::data_file());
-    box.write("recjir.rec", "Jiro\r\n22\r\n\0題名\r\nkotoden.dat\r\narjir.rec\r\nbrjir.rec\r\ncrjir.rec\r\n"s);
+    box.write("recjir.rec", "Jiro\r\n22\r\n\0"s + "題名\r\nkotoden.dat\r\narjir.rec\r\nbrjir.rec\r\ncrjir.rec\r\n"_sj);
     // The menu lists the set; the row after it creates a new one.
     const auto r = box.run("key DOWN\nkey RETURN\n" + apptest::new_set("xyz") + "key ESC\nkey RETURN\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(box.read("recxyz.rec"), "Taro\r\n22\r\n題名\r\nkotoden.dat\r\narxyz.rec\r\nbrxyz.rec\r\ncrxyz.rec\r\n");
+    EXPECT_EQ(box.read("recxyz.rec"), "Taro\r\n22\r\n題名\r\nkotoden.dat\r\narxyz.rec\r\nbrxyz.rec\r\ncrxyz.rec\r\n"_sj);
 }
 
 // A folder where a file is to be read opened as an empty file: a folder named as the

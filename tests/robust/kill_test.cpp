@@ -30,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// <chrono> cannot be compiled with a Shift-JIS execution character set (its "µs").
 long long now_ns()
 {
     timespec t{};

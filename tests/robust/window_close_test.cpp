@@ -11,13 +11,16 @@
 #include "../app/app_support.h"
 #include "host/common/png.h"
 #include "robust_support.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
 using apptest::settings;
 using robust::Sandbox;
 
-const std::string kInfo = "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n";
+const std::string kInfo = "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n"_sj;
 // Record 1 lies outside the default range (region 0): it is never asked, only kept.
 const std::vector<std::pair<int, int>> kKept{{0, 0}, {3, 1}};
 

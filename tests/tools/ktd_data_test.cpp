@@ -1,7 +1,7 @@
 // The question-data tool, run as a subprocess on files made here.
 //
-// This file is compiled with the CP932 execution character set: a narrow literal is
-// the Shift-JIS text of a data file, and u8 literals give the UTF-8 of a source.
+// A "…"_sj literal is the Shift-JIS text of a data file, and u8 literals give the UTF-8
+// of a source.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,7 +32,7 @@ struct Both {
 };
 Both operator+(const Both& a, const Both& b) { return {a.sjis + b.sjis, a.utf8 + b.utf8}; }
 Both ascii(const std::string& s) { return {s, s}; }
-#define BOTH(s) Both{s, from_u8(u8##s)}
+#define BOTH(s) Both{s ""_sj, from_u8(u8##s)}
 
 Both repeat(const Both& b, int n)
 {
@@ -257,7 +261,7 @@ TEST_F(KtdDataTool, ScreenWidthProblemsAreWarnings)
          "record 5: the event '" "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee" "' is 33 bytes long; the event table"},
         {"31-byte answer", [](Lines& l) { l[dat_line(6, 3) - 1] = "q " + std::string(31, 'a'); }, dat_line(6, 3),
          "record 6: the answer '" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" "' is 31 bytes long"},
-        {"choice equal to the answer", [](Lines& l) { l[dat_line(9, 4) - 1] = "答え9 x y z"; }, dat_line(9, 4),
+        {"choice equal to the answer", [](Lines& l) { l[dat_line(9, 4) - 1] = "答え9 x y z"_sj; }, dat_line(9, 4),
          "record 9: the wrong choice '"},
         {"blank inside the event", [](Lines& l) { l[dat_line(12, 2) - 1] = "12 first second"; }, dat_line(12, 2),
          "record 12: the program ignores ' second' after the event"},

@@ -1,7 +1,7 @@
 // ktd-data report, run as a subprocess on record sets made here.
 //
-// This file is compiled with the CP932 execution character set: a narrow literal is
-// Shift-JIS, as in the files of a record set, and u8 literals give the page's UTF-8.
+// A "…"_sj literal is Shift-JIS, as in the files of a record set, and u8 literals give
+// the page's UTF-8.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "host/common/png.h"
+#include "text/sjis_literal.h"
+
+using namespace sjis_literals;
 
 namespace {
 
@@ -93,16 +96,16 @@ int region_of(int q) { return q % kRegions; }
 
 std::vector<std::string> question_lines()
 {
-    std::vector<std::string> l = {"試験用の問題集", "報告の試験", "21", "BC"};
+    std::vector<std::string> l = {"試験用の問題集"_sj, "報告の試験"_sj, "21", "BC"};
     for (int c = 1; c <= 20; ++c)
         l.push_back(std::to_string(c) + "C");
-    l.insert(l.end(), {"3", "ヨーロッパ", "西アジア", "東アジア"});
+    l.insert(l.end(), {"3", "ヨーロッパ"_sj, "西アジア"_sj, "東アジア"_sj});
     for (int q = 0; q < kQuestions; ++q) {
         const std::string n = std::to_string(q + 1);
         l.push_back(std::to_string(era_of(q)) + ' ' + std::to_string(region_of(q)) + ' ' + std::to_string(q % 2));
-        l.push_back(n + " 出来事" + n);
-        l.push_back("第" + n + "問の答えは何か 答え" + n);
-        l.push_back("誤" + n + "甲 誤" + n + "乙 誤" + n + "丙 誤" + n + "丁");
+        l.push_back(n + " 出来事"_sj + n);
+        l.push_back("第"_sj + n + "問の答えは何か 答え"_sj + n);
+        l.push_back("誤"_sj + n + "甲 誤"_sj + n + "乙 誤"_sj + n + "丙 誤"_sj + n + "丁"_sj);
     }
     return l;
 }
@@ -438,7 +441,7 @@ TEST_F(ReportTool, EscapesTextsFromTheFiles)
     auto info = info_lines(hostile, "X");
     info[2] = "\"><b>t</b>";
     write(dir_ / "recX.rec", crlf(info));
-    make_set("山田", "Y", unasked_scores(), unasked_scores(), unasked_scores());
+    make_set("山田"_sj, "Y", unasked_scores(), unasked_scores(), unasked_scores());
 
     const ToolRun r = report(dir_, {"--out", "-", "."});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -451,7 +454,7 @@ TEST_F(ReportTool, EscapesTextsFromTheFiles)
     // The Shift-JIS of the files becomes the page's UTF-8.
     EXPECT_NE(html.find(u8s(u8">山田</a>")), std::string::npos);
     EXPECT_NE(html.find(u8s(u8"東アジア")), std::string::npos);
-    EXPECT_EQ(html.find("山田"), std::string::npos);   // no Shift-JIS left
+    EXPECT_EQ(html.find("山田"_sj), std::string::npos);   // no Shift-JIS left
 }
 
 // ---- the page in a browser ------------------------------------------------------------
