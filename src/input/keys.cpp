@@ -30,9 +30,9 @@ int Key::get()
 int NoWaitKey::get()
 {
     BreakState brk(5);
-    const unsigned word = pc98key(1);
-    if (word == 0)
-        return -1;
-    pc98key(5);
-    return key_code(word);
+    // The read without waiting alone: the look at the buffer lets the host wait for the
+    // next event, and a poll must come back at once. The loops that poll wait where a
+    // pass has finished.
+    const unsigned word = pc98key(5);
+    return word == 0 ? -1 : key_code(word);
 }

@@ -9,6 +9,7 @@ public:
 
 class NoWaitKey {
 public:
-    // The code of the waiting key (removed from the buffer), or -1 when none waits.
+    // The code of the waiting key (removed from the buffer), or -1 when none waits; never
+    // waits itself.
     int get();
 };

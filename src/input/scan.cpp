@@ -48,17 +48,10 @@ void end_with(ScanBase& s, int cmd)
     s.sb_done = 1;
 }
 
-// The key waiting now, or -1, without letting the host wait for the next event: a pass
-// whose mouse reading already chooses must end at once, as it would on the real machine,
-// not when the next event happens to come.
-int key_now()
-{
-    const int saved = getcbrk();
-    setcbrk(5);
-    const unsigned word = pc98key(5);
-    setcbrk(saved);
-    return word == 0 ? -1 : static_cast<int>((word >> 8) & 0xFF);
-}
+// Sleeps until the next input event, at the end of a pass that would only repeat itself:
+// the look at the key buffer lets the host wait once when no key is waiting, and leaves the
+// key for the next pass. The picture shown meanwhile is the finished pass's.
+void wait_for_input() { pc98key(1); }
 
 void place_pointer(const ScanBase& s)
 {
@@ -66,7 +59,9 @@ void place_pointer(const ScanBase& s)
 }
 
 // The item under the pointer: its coordinate along the list's axis over the step, as the
-// driver's unsigned 16-bit words divide.
+// driver's unsigned 16-bit words divide, held to the list. The range runs 18 units past the
+// last item, and there the pointer selects the last item: its tag, its help line, and the
+// item a key moves from.
 void cur_from_pointer(ScanBase& s, int x, int y)
 {
     const auto ux = static_cast<std::uint16_t>(x);
@@ -77,6 +72,7 @@ void cur_from_pointer(ScanBase& s, int x, int y)
         s.sb_cur = static_cast<std::int16_t>(static_cast<std::uint16_t>(uy / stepy));
     else if (stepx != 0)
         s.sb_cur = static_cast<std::int16_t>(static_cast<std::uint16_t>(ux / stepx));
+    clamp_cur(s, s.sb_count - 1);
 }
 
 // The list loops, shared by Scan and FScan (no virtual functions: the table, the tags and
@@ -90,6 +86,7 @@ int key_loop(ScanBase& s, int start, Table table, Tag tag, TagClr tagclr, Info i
     s.sb_done = 0;
     NoWaitKey keys;
     while (s.sb_done == 0) {
+        const int shown = s.sb_cur;
         tag();
         info();
         const int key = keys.get();
@@ -97,6 +94,9 @@ int key_loop(ScanBase& s, int start, Table table, Tag tag, TagClr tagclr, Info i
             table(key);
         clamp_cur(s, s.sb_count - 1);
         tag();
+        // A pass that took no key and ended on the item it drew would only repeat itself.
+        if (s.sb_done == 0 && key == -1 && s.sb_cur == shown)
+            wait_for_input();
     }
     tagclr();
     return s.sb_cur;
@@ -121,11 +121,10 @@ int mouse_loop(ScanBase& s, int start, Table table, Info info)
             released1 = true;
         if (b2 == 0)
             released2 = true;
-        const bool choosing = (b1 == -1 && released1) || (b2 == -1 && released2);
         cur_from_pointer(s, x, y);
         s.tag();
         info();
-        const int key = choosing ? key_now() : keys.get();
+        const int key = keys.get();
         if (key != -1) {
             table(key);
             // Before the clamp: an up on item 0 asks for a place one item before the
@@ -144,6 +143,9 @@ int mouse_loop(ScanBase& s, int start, Table table, Info info)
             released2 = false;
             s.sb_done = 1;
         }
+        // Without a key the pointer stays put, so the next pass would repeat this one.
+        if (s.sb_done == 0 && key == -1)
+            wait_for_input();
     }
     s.tagclr();
     return s.sb_cur;
@@ -215,6 +217,8 @@ int Scan::kscan()
         if (key != -1)
             table(key);
         clamp_cur(*this, sb_count);
+        if (sb_done == 0 && key == -1)
+            wait_for_input();
     }
     return sb_cur;
 }

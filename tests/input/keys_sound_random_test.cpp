@@ -12,12 +12,13 @@ namespace {
 
 using ktdtest::Screen;
 
-TEST(NoWaitKeyTest, AnswersMinusOneWhenNoKeyAndEscAsZero)
+TEST(NoWaitKeyTest, NeverWaitsAndAnswersEscAsZero)
 {
-    Screen s("mouse 1 0\nkey A\nkey ESC\n");
+    Screen s("key A\n");
     NoWaitKey k;
-    EXPECT_EQ(k.get(), -1);   // the poll saw only a mouse motion
-    EXPECT_EQ(k.get(), 0x1D);
+    EXPECT_EQ(k.get(), -1);   // the scripted key is still to come: the poll did not wait for it
+    EXPECT_FALSE(s.host().script_finished());
+    s.m().keys.push_back(0x001B);
     EXPECT_EQ(k.get(), 0x00);
     EXPECT_TRUE(s.m().keys.empty());
 }

@@ -368,6 +368,118 @@ TEST(ScanMouseTest, AButtonHeldFromTheLastChoiceChoosesNothingUntilReleased)
     EXPECT_TRUE(s.host().script_finished());
 }
 
+// The item whose tag shows in a text dump ('>' in its tag cell), -1 for none, -2 for more
+// than one. Only tags and the help line are on the screen, so columns are bytes.
+int tagged_item(const std::vector<std::string>& dump, const Geometry& g)
+{
+    int found = -1;
+    for (int i = 0; i < g.count; ++i) {
+        const std::size_t row = static_cast<std::size_t>(g.y0 + g.dy * i - 1);
+        const std::size_t col = static_cast<std::size_t>(g.x0 + g.dx * i - 1);
+        if (row < dump.size() && col < dump[row].size() && dump[row][col] == '>')
+            found = found == -1 ? i : -2;
+    }
+    return found;
+}
+
+struct WaitStep {
+    const char* input;
+    int item;   // the item a click would choose now
+};
+
+// Runs a mouse scan that takes one input per step and dumps the text screen at every wait
+// for input: before the first step, then after each; a click ends the scan.
+std::vector<std::vector<std::string>> waiting_dumps(const Geometry& g, int mestype,
+                                                    const std::vector<WaitStep>& steps,
+                                                    int& chosen)
+{
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("ktd-wait-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto dump = [&](std::size_t i) { return (dir / (std::to_string(i) + ".txt")).string(); };
+    std::string script = "text " + dump(0) + "\n";
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        script += std::string(steps[i].input) + "\ntext " + dump(i + 1) + "\n";
+    script += "click\n";
+    Screen s(script, ktdtest::with_mouse());
+    int cmd = 0;
+    if (g.kind == SB_MF) {
+        FScan f;
+        setup(f, g);
+        f.getismouse(1);
+        chosen = until_done([&] { return f.kscan(0); });
+    } else {
+        Scan sc;
+        setup(sc, g);
+        sc.getismouse(1);
+        sc.getmestype(mestype);
+        chosen = until_done([&] { return sc.kscan(0); });
+        cmd = sc.saycmd();
+    }
+    EXPECT_EQ(cmd, 0);
+    EXPECT_TRUE(s.host().script_finished());
+    std::vector<std::vector<std::string>> dumps;
+    for (std::size_t i = 0; i <= steps.size(); ++i)
+        dumps.push_back(read_lines(dump(i)));
+    std::filesystem::remove_all(dir);
+    return dumps;
+}
+
+// The help lines as the text dumps show them (UTF-8, trailing blanks gone).
+const char8_t* const kHelpShown[8] = {
+    u8"現在の設定で、問題を始めます", u8"システムを終了します", u8"時代で学習範囲を指定します",
+    u8"地域の指定をします", u8"年号の重要度で範囲指定します", u8"試験(成績で管理)練習(記録オフ)の選択",
+    u8"年号・並べかえ・１問１答の３ﾓｰﾄﾞ", u8"記録を消去し初期状態にもどします",
+};
+
+TEST(ScanWaitTest, MainMenuWaitsShowingTheTagAndHelpOfTheItemAClickChooses)
+{
+    // The pointer starts at y 0; the range ends at 178.
+    const std::vector<WaitStep> steps = {
+        {"mouse 0 30", 1},     // y 30
+        {"key DOWN", 2},       // the pointer follows the key: y 40
+        {"mouse 0 125", 7},    // y 165: below the last item
+        {"key UP", 6},
+        {"key DOWN", 7},       // y 140
+        {"key DOWN", 7},       // on the last item: y 160
+        {"mouse 0 50", 7},     // held at 178
+        {"mouse 0 -60", 5},    // y 118
+        {"mouse 0 42", 7},     // y 160, straight from item 5
+    };
+    int chosen = -1;
+    const auto dumps = waiting_dumps(kMainMenu, 3, steps, chosen);
+    EXPECT_EQ(chosen, 7);
+    for (std::size_t i = 0; i < dumps.size(); ++i) {
+        const int item = i == 0 ? 0 : steps[i - 1].item;
+        SCOPED_TRACE(i == 0 ? "at the start" : steps[i - 1].input);
+        ASSERT_GE(dumps[i].size(), 19u);
+        EXPECT_EQ(tagged_item(dumps[i], kMainMenu), item);
+        EXPECT_EQ(dumps[i][18], std::string(24, ' ') + utf8(kHelpShown[item]));
+    }
+}
+
+TEST(ScanWaitTest, DialogAndFileMenuWaitShowingTheTagOfTheItemAClickChooses)
+{
+    struct Case {
+        const char* what;
+        Geometry geo;
+        std::vector<WaitStep> steps;
+    } cases[] = {
+        {"quit dialog", kQuitDialog, {{"mouse 45 0", 1}, {"key LEFT", 0}, {"key RIGHT", 1}, {"key RIGHT", 1}}},
+        {"file menu", kFileMenu, {{"mouse 0 85", 3}, {"key UP", 2}, {"key DOWN 2", 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int chosen = -1;
+        const auto dumps = waiting_dumps(c.geo, 0, c.steps, chosen);
+        EXPECT_EQ(chosen, c.steps.back().item);
+        for (std::size_t i = 0; i < dumps.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(tagged_item(dumps[i], c.geo), i == 0 ? 0 : c.steps[i - 1].item);
+        }
+    }
+}
+
 TEST(ScanMouseTest, EraListNeverUsesTheMouse)
 {
     Screen s("mouse 0 60\nclick\nkey DOWN\nkey SPACE", ktdtest::with_mouse());
