@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app_support.h"
+#include "text/sjis_literal.h"
 
 using namespace apptest;
+using namespace sjis_literals;
 
 namespace {
 
@@ -15,7 +17,7 @@ struct ScoredFolder : Folder {
     ScoredFolder()
     {
         put_data();
-        write("recabc.rec", "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n");
+        write("recabc.rec", "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n"_sj);
         write("arabc.rec", score_file({{2, 2}, {1, 0}}));
         write("brabc.rec", score_file());
         write("crabc.rec", score_file());
