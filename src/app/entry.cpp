@@ -1,5 +1,7 @@
 #include "app/entry.h"
 
+#include <cstdio>
+
 #include "app/ktdmain.h"
 #include "gfx/graphics.h"
 #include "gfx/kgi.h"
@@ -17,8 +19,12 @@ int run_program()
     int gdriver = DETECT;
     int gmode = 0;
     initgraph(&gdriver, &gmode, "");
-    if (graphresult() != grOk)
+    if (graphresult() != grOk) {
+        // The screen says only that graphics failed; the terminal also learns which file
+        // and why.
+        std::fprintf(stderr, "ktd: graphics cannot start: %s\n", machine::current().font_error().c_str());
         mes.say_error(0);
+    }
     textmode(1);
     {
         Main m;

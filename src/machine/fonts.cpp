@@ -1,41 +1,62 @@
 #include "machine/fonts.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#include <iconv.h>
 
 namespace machine {
 namespace {
 
 constexpr int kLeadCount = 60;    // 0x81-0x9F, 0xE0-0xFC
 constexpr int kTrailCount = 189;  // 0x40-0xFC
+constexpr int kFirstBuiltin = 0x20, kLastBuiltin = 0x7E;
 
-bool read_file(const std::string& path, std::string& out) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return false;
-    out.clear();
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
-    return !std::ferror(f.get());
+constexpr std::uint8_t kBuiltinRows[(kLastBuiltin - kFirstBuiltin + 1) * 16] = {
+#include "machine/builtin_glyphs.inc"
+};
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+FilePtr open_file(const std::string& path, std::string* error) {
+    FilePtr f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f && error) *error = std::strerror(errno);
+    return f;
 }
 
-Glyph make_box(int width) {
+bool read_file(const std::string& path, std::string& out, std::string* error) {
+    FilePtr f = open_file(path, error);
+    if (!f) return false;
+    out.clear();
+    char buf[1 << 14];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
+    if (std::ferror(f.get())) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+constexpr Glyph make_box(int width) {
     Glyph g;
     g.width = width;
     g.placeholder = true;
     const std::uint16_t edge = width == 8 ? 0x7E00 : 0x7FFE;
     const std::uint16_t sides = width == 8 ? 0x4200 : 0x4002;
-    for (int r = 2; r <= 13; ++r) g.rows[r] = (r == 2 || r == 13) ? edge : sides;
+    for (int r = 2; r <= 13; ++r) g.rows[static_cast<std::size_t>(r)] = (r == 2 || r == 13) ? edge : sides;
     return g;
 }
+
+constexpr Glyph kBox8 = make_box(8);
+constexpr Glyph kBox16 = make_box(16);
 
 int hexval(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -44,31 +65,57 @@ int hexval(char c) {
     return -1;
 }
 
-// Converts Shift-JIS bytes to one code point, or -1.
-class SjisDecoder {
-public:
-    SjisDecoder() : cd_(iconv_open("UTF-32LE", "CP932")) {}
-    ~SjisDecoder() { if (ok()) iconv_close(cd_); }
-    SjisDecoder(const SjisDecoder&) = delete;
-    SjisDecoder& operator=(const SjisDecoder&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    long decode(const unsigned char* bytes, std::size_t len) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char in[2] = {static_cast<char>(bytes[0]), len > 1 ? static_cast<char>(bytes[1]) : '\0'};
-        unsigned char out[8] = {};
-        char* ip = in;
-        char* op = reinterpret_cast<char*>(out);
-        std::size_t il = len, ol = sizeof out;
-        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 ||
-            sizeof out - ol != 4)
-            return -1;
-        return static_cast<long>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<unsigned long>(out[3]) << 24);
-    }
-
-private:
-    iconv_t cd_;
+// One line of a .hex file: "CODE:BITS", CODE up to six hex digits, BITS 32 hex digits
+// (8 pixels wide) or 64 (16 wide). False for anything else.
+struct HexLine {
+    std::uint32_t code = 0;
+    const char* bits = nullptr;
+    int width = 0;
 };
+
+bool parse_line(const char* p, const char* end, HexLine& out) {
+    while (end > p && (end[-1] == '\r' || end[-1] == ' ')) --end;
+    std::uint32_t code = 0;
+    int digits = 0;
+    for (; p < end && *p != ':'; ++p, ++digits) {
+        const int h = hexval(*p);
+        if (h < 0 || digits == 6) return false;
+        code = code << 4 | static_cast<std::uint32_t>(h);
+    }
+    if (digits == 0 || p == end) return false;
+    ++p;
+    const auto n = end - p;
+    if (n != 32 && n != 64) return false;
+    for (const char* q = p; q < end; ++q)
+        if (hexval(*q) < 0) return false;
+    out = {code, p, n == 32 ? 8 : 16};
+    return true;
+}
+
+char32_t code_to_unicode(std::uint16_t code) {
+    static iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[2] = {static_cast<char>(code > 0xFF ? code >> 8 : code), static_cast<char>(code & 0xFF)};
+    unsigned char out[8] = {};
+    char* ip = in;
+    char* op = reinterpret_cast<char*>(out);
+    std::size_t il = code > 0xFF ? 2 : 1, ol = sizeof out;
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || sizeof out - ol != 4)
+        return 0;
+    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<unsigned long>(out[3]) << 24);
+}
+
+std::array<std::uint16_t, 16> rows_of(const HexLine& l) {
+    std::array<std::uint16_t, 16> rows{};
+    const int per_row = l.width / 4;
+    const char* p = l.bits;
+    for (auto& row : rows) {
+        unsigned v = 0;
+        for (int k = 0; k < per_row; ++k) v = v << 4 | static_cast<unsigned>(hexval(*p++));
+        row = static_cast<std::uint16_t>(l.width == 8 ? v << 8 : v);
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -81,109 +128,151 @@ int BitmapFont::dbcs_index(std::uint8_t lead, std::uint8_t trail) {
     return li * kTrailCount + (trail - 0x40);
 }
 
-const Glyph& BitmapFont::dbcs(std::uint8_t lead, std::uint8_t trail) const {
-    const int i = dbcs_index(lead, trail);
-    return i < 0 ? double_box_ : double_[static_cast<std::size_t>(i)];
+BitmapFont::BitmapFont() {
+    single_.fill(kBox8);
+    for (int c = kFirstBuiltin; c <= kLastBuiltin; ++c) {
+        Glyph& g = single_[static_cast<std::size_t>(c)];
+        g = Glyph{};
+        const std::uint8_t* rows = &kBuiltinRows[(c - kFirstBuiltin) * 16];
+        for (std::size_t r = 0; r < 16; ++r) g.rows[r] = static_cast<std::uint16_t>(rows[r] << 8);
+    }
 }
 
-bool BitmapFont::load(const std::string& path) {
-    std::string text;
-    if (!read_file(path, text)) return false;
+const BitmapFont& BitmapFont::builtin() {
+    static const BitmapFont font;
+    return font;
+}
 
-    SjisDecoder dec;
-    if (!dec.ok()) return false;
+Glyph BitmapFont::dbcs(std::uint8_t lead, std::uint8_t trail) const {
+    const int i = dbcs_index(lead, trail);
+    if (i < 0 || double_slot_.empty()) return kBox16;
+    const std::uint16_t slot = double_slot_[static_cast<std::size_t>(i)];
+    if (slot == 0) return kBox16;
+    Glyph g;
+    g.width = 16;
+    g.rows = double_rows_[slot - 1u];
+    return g;
+}
 
-    // Which code point every character cell of the machine needs.
-    std::vector<std::int32_t> want(0x10000, -1);          // code point -> glyph slot
-    std::vector<std::pair<int, long>> slots;              // (cell index, code point)
-    // Cells: 0-255 single bytes, 256+ double-byte codes.
-    auto need = [&](int cell, long cp) {
-        if (cp < 0 || cp > 0xFFFF) return;
-        slots.emplace_back(cell, cp);
-        want[static_cast<std::size_t>(cp)] = 0;
+bool BitmapFont::load(const std::string& path, std::string* error) {
+    FilePtr f = open_file(path, error);
+    if (!f) return false;
+
+    // Every code the machine shows, by the Unicode character it stands for; CP932 gives
+    // some characters more than one code, and each of them gets the glyph.
+    struct Want {
+        char32_t cp;
+        std::uint16_t cell;   // a single byte, or 256 + the double-byte index
+        bool operator<(const Want& o) const { return cp < o.cp || (cp == o.cp && cell < o.cell); }
     };
-    for (int b = 0x20; b <= 0xDF; ++b) {
-        if (b > 0x7E && b < 0xA1) continue;
-        const unsigned char byte = static_cast<unsigned char>(b);
-        need(b, dec.decode(&byte, 1));
-    }
+    std::vector<Want> want;
+    want.reserve(8192);
+    for (int b = 0x20; b <= 0xDF; ++b)
+        if (b <= 0x7E || b >= 0xA1)
+            if (const char32_t cp = code_to_unicode(static_cast<std::uint16_t>(b)))
+                want.push_back({cp, static_cast<std::uint16_t>(b)});
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead > 0x9F && lead < 0xE0) continue;
+        if (!is_lead(static_cast<std::uint8_t>(lead))) continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
-            const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-            need(256 + dbcs_index(pair[0], pair[1]), dec.decode(pair, 2));
+            if (!is_trail(static_cast<std::uint8_t>(trail))) continue;
+            if (const char32_t cp = code_to_unicode(static_cast<std::uint16_t>(lead << 8 | trail)))
+                want.push_back({cp, static_cast<std::uint16_t>(
+                                        256 + dbcs_index(static_cast<std::uint8_t>(lead),
+                                                         static_cast<std::uint8_t>(trail)))});
         }
     }
+    std::sort(want.begin(), want.end());
 
-    // Parse only the glyphs wanted.
-    std::vector<Glyph> parsed;
-    parsed.reserve(8192);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        std::size_t p = pos;
-        long cp = 0;
-        int digits = 0;
-        while (p < eol && hexval(text[p]) >= 0 && digits < 7) { cp = cp * 16 + hexval(text[p]); ++p; ++digits; }
-        if (digits > 0 && p < eol && text[p] == ':' && cp <= 0xFFFF && want[static_cast<std::size_t>(cp)] == 0) {
-            ++p;
-            std::size_t end = eol;
-            while (end > p && (text[end - 1] == '\r' || text[end - 1] == ' ')) --end;
-            const std::size_t n = end - p;
-            if (n == 32 || n == 64) {
-                Glyph g;
-                g.width = n == 32 ? 8 : 16;
-                bool good = true;
-                const int per_row = n == 32 ? 2 : 4;
-                for (int r = 0; r < 16 && good; ++r) {
-                    unsigned v = 0;
-                    for (int k = 0; k < per_row; ++k) {
-                        const int h = hexval(text[p + static_cast<std::size_t>(r * per_row + k)]);
-                        if (h < 0) { good = false; break; }
-                        v = v * 16 + static_cast<unsigned>(h);
-                    }
-                    g.rows[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(n == 32 ? v << 8 : v);
-                }
-                if (good) {
-                    want[static_cast<std::size_t>(cp)] = static_cast<std::int32_t>(parsed.size()) + 1;
-                    parsed.push_back(g);
-                }
+    std::array<Glyph, 256> single = single_;
+    std::vector<std::uint16_t> slot(static_cast<std::size_t>(kLeadCount * kTrailCount), 0);
+    std::vector<Rows> rows;
+    rows.reserve(8192);
+    long glyph_lines = 0;
+
+    auto take = [&](const HexLine& l) {
+        ++glyph_lines;
+        auto it = std::lower_bound(want.begin(), want.end(), Want{static_cast<char32_t>(l.code), 0});
+        if (it == want.end() || it->cp != l.code) return;
+        const Rows r = rows_of(l);
+        Rows centred = r;   // an 8-wide glyph of a double-byte code sits in the middle
+        if (l.width == 8)
+            for (auto& row : centred) row = static_cast<std::uint16_t>(row >> 4);
+        for (; it != want.end() && it->cp == l.code; ++it) {
+            if (it->cell < 256) {
+                Glyph& g = single[it->cell];
+                g = Glyph{};
+                for (std::size_t y = 0; y < 16; ++y)   // a wide glyph keeps its left half
+                    g.rows[y] = static_cast<std::uint16_t>(r[y] & 0xFF00);
+                continue;
+            }
+            std::uint16_t& s = slot[it->cell - 256u];
+            if (s == 0) {   // a character repeated in the file: its last glyph counts
+                rows.push_back(centred);
+                s = static_cast<std::uint16_t>(rows.size());
+            } else {
+                rows[s - 1u] = centred;
             }
         }
-        pos = eol + 1;
-    }
+    };
 
-    if (parsed.empty()) return false;   // not a glyph file at all
-
-    const Glyph box8 = make_box(8);
-    const Glyph box16 = make_box(16);
-    single_.fill(box8);
-    double_.assign(static_cast<std::size_t>(kLeadCount * kTrailCount), box16);
-    double_box_ = box16;
-    for (const auto& [cell, cp] : slots) {
-        const std::int32_t w = want[static_cast<std::size_t>(cp)];
-        if (w <= 0) continue;
-        const Glyph& g = parsed[static_cast<std::size_t>(w - 1)];
-        if (cell < 256) {
-            Glyph s = g;
-            s.width = 8;   // a wide glyph for a single byte keeps its left half
-            single_[static_cast<std::size_t>(cell)] = s;
-        } else {
-            Glyph d = g;
-            if (g.width == 8)
-                for (auto& row : d.rows) row = static_cast<std::uint16_t>(row >> 4);
-            d.width = 16;
-            double_[static_cast<std::size_t>(cell - 256)] = d;
+    // One pass in fixed-size chunks; a line longer than a chunk is no glyph line.
+    std::vector<char> buf(1 << 16);
+    std::size_t have = 0;
+    bool skipping = false;   // inside an overlong line
+    for (;;) {
+        const std::size_t n = std::fread(buf.data() + have, 1, buf.size() - have, f.get());
+        const bool eof = n == 0;
+        have += n;
+        const char* p = buf.data();
+        const char* end = buf.data() + have;
+        for (;;) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!nl) {
+                if (!eof) break;
+                nl = end;   // the last line without a line end
+            }
+            HexLine l;
+            if (!skipping && p < nl && parse_line(p, nl, l)) take(l);
+            skipping = false;
+            p = nl == end ? end : nl + 1;
+            if (p == end) break;
         }
+        have = static_cast<std::size_t>(end - p);
+        if (eof) break;
+        if (have == buf.size()) {   // no line end in a whole chunk
+            have = 0;
+            skipping = true;
+        } else {
+            std::memmove(buf.data(), p, have);
+        }
+    }
+    if (std::ferror(f.get())) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    if (glyph_lines == 0) {
+        if (error) *error = "not a glyph file";
+        return false;
+    }
+    rows.shrink_to_fit();
+    single_ = single;
+    double_slot_ = std::move(slot);
+    double_rows_ = std::move(rows);
+    return true;
+}
+
+bool StrokeFont::load(const std::string& path, std::string* error) {
+    std::string text;
+    if (!read_file(path, text, error)) return false;
+    if (!parse(text)) {
+        glyphs_.clear();
+        if (error) *error = "not a stroked font file";
+        return false;
     }
     return true;
 }
 
-bool StrokeFont::load(const std::string& path) {
-    std::string text;
-    if (!read_file(path, text)) return false;
+bool StrokeFont::parse(const std::string& text) {
     glyphs_.clear();
     std::size_t pos = 0;
     while (pos < text.size() && glyphs_.size() < 95) {
@@ -241,7 +330,8 @@ const StrokeGlyph* StrokeFont::glyph(std::uint8_t c) const {
     return &glyphs_[c - 32u];
 }
 
-const Fonts* Fonts::get(const std::string& unifont_path, const std::string& script_path) {
+const Fonts* Fonts::get(const std::string& unifont_path, const std::string& script_path,
+                        std::string* error) {
     static std::mutex mu;
     static std::map<std::string, std::unique_ptr<BitmapFont>> bitmaps;
     static std::map<std::string, std::unique_ptr<StrokeFont>> scripts;
@@ -251,16 +341,23 @@ const Fonts* Fonts::get(const std::string& unifont_path, const std::string& scri
     auto key = std::make_pair(unifont_path, script_path);
     if (auto it = sets.find(key); it != sets.end()) return it->second.get();
 
+    std::string why;
     auto bit = bitmaps.find(unifont_path);
     if (bit == bitmaps.end()) {
         auto f = std::make_unique<BitmapFont>();
-        if (!f->load(unifont_path)) return nullptr;
+        if (!f->load(unifont_path, &why)) {
+            if (error) *error = unifont_path + ": " + why;
+            return nullptr;
+        }
         bit = bitmaps.emplace(unifont_path, std::move(f)).first;
     }
     auto sit = scripts.find(script_path);
     if (sit == scripts.end()) {
         auto f = std::make_unique<StrokeFont>();
-        if (!f->load(script_path)) return nullptr;
+        if (!f->load(script_path, &why)) {
+            if (error) *error = script_path + ": " + why;
+            return nullptr;
+        }
         sit = scripts.emplace(script_path, std::move(f)).first;
     }
     auto set = std::unique_ptr<Fonts>(new Fonts);

@@ -2,6 +2,10 @@
 // graphics library's default font (GNU Unifont, Japanese variant), and the stroked script
 // font (Hershey). Parsed once per process and shared by every machine that names the same
 // files.
+//
+// The bitmap font keeps only what the machine can show: the single-byte characters and
+// the Shift-JIS double-byte codes. Printable ASCII is built in, so single-byte text can be
+// read even when no glyph file can (the graphics-failure message is such text).
 #pragma once
 
 #include <array>
@@ -29,31 +33,43 @@ struct StrokeGlyph {
 
 class BitmapFont {
 public:
-    // Reads a Unifont .hex file; false when it cannot be read.
-    bool load(const std::string& path);
+    // The built-in glyphs only: printable ASCII, a box for everything else.
+    BitmapFont();
+
+    // Reads a Unifont .hex file in one pass, keeping the glyphs of the machine's codes.
+    // False when it cannot be read or holds no glyph at all; `error` then says why.
+    bool load(const std::string& path, std::string* error = nullptr);
+
     const Glyph& single(std::uint8_t byte) const { return single_[byte]; }
-    // A lead and trail byte of Shift-JIS; a pair outside the code space gets the box.
-    const Glyph& dbcs(std::uint8_t lead, std::uint8_t trail) const;
+    // A lead and trail byte of Shift-JIS; a pair outside the code space or without a
+    // glyph gets the box.
+    Glyph dbcs(std::uint8_t lead, std::uint8_t trail) const;
 
     static bool is_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
     static bool is_trail(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
+    // The font of a machine whose glyph file could not be read.
+    static const BitmapFont& builtin();
+
 private:
+    using Rows = std::array<std::uint16_t, 16>;
     static int dbcs_index(std::uint8_t lead, std::uint8_t trail);
     std::array<Glyph, 256> single_{};
-    std::vector<Glyph> double_;   // 60 lead bytes x 189 trail bytes
-    Glyph double_box_{};
+    std::vector<std::uint16_t> double_slot_;   // 60 lead x 189 trail bytes: 1 + index, 0 none
+    std::vector<Rows> double_rows_;
 };
 
 class StrokeFont {
 public:
-    // Reads a Hershey .jhf file (glyphs for ASCII 32 upwards); false when it cannot be read.
-    bool load(const std::string& path);
+    // Reads a Hershey .jhf file (glyphs for ASCII 32 upwards); false when it cannot be
+    // read, with the reason in `error`.
+    bool load(const std::string& path, std::string* error = nullptr);
     const StrokeGlyph* glyph(std::uint8_t c) const;
     int top() const { return top_; }        // highest point of the letters, font units
     int bottom() const { return bottom_; }  // lowest point (descenders), font units
 
 private:
+    bool parse(const std::string& text);
     std::vector<StrokeGlyph> glyphs_;
     int top_ = -16, bottom_ = 16;
 };
@@ -63,8 +79,10 @@ public:
     const BitmapFont& bitmap() const { return *bitmap_; }
     const StrokeFont& script() const { return *script_; }
 
-    // The fonts of these two files, parsed on first use; nullptr when one cannot be read.
-    static const Fonts* get(const std::string& unifont_path, const std::string& script_path);
+    // The fonts of these two files, parsed on first use; nullptr when one cannot be read,
+    // with "FILE: reason" in `error`.
+    static const Fonts* get(const std::string& unifont_path, const std::string& script_path,
+                            std::string* error = nullptr);
 
 private:
     const BitmapFont* bitmap_ = nullptr;

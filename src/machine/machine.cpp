@@ -52,7 +52,8 @@ void Machine::set_text_rows(int rows) {
 }
 
 bool Machine::load_fonts() {
-    const Fonts* f = Fonts::get(unifont_path, script_font_path);
+    font_error_.clear();
+    const Fonts* f = Fonts::get(unifont_path, script_font_path, &font_error_);
     if (!f) return false;
     fonts_ = f;
     mark_dirty();
@@ -122,20 +123,8 @@ void Machine::compose(std::uint32_t* out, bool blink_on) const {
 
     const int cell_h = rows_ == 20 ? 20 : 16;
     const int top_off = rows_ == 20 ? 2 : 0;
-    const BitmapFont* font = fonts_ ? &fonts_->bitmap() : nullptr;
-    static const Glyph kBox8 = [] {
-        Glyph g;
-        for (int r = 2; r <= 13; ++r) g.rows[static_cast<std::size_t>(r)] = (r == 2 || r == 13) ? 0x7E00 : 0x4200;
-        g.placeholder = true;
-        return g;
-    }();
-    static const Glyph kBox16 = [] {
-        Glyph g;
-        g.width = 16;
-        for (int r = 2; r <= 13; ++r) g.rows[static_cast<std::size_t>(r)] = (r == 2 || r == 13) ? 0x7FFE : 0x4002;
-        g.placeholder = true;
-        return g;
-    }();
+    // Without a glyph file the built-in glyphs still show single-byte text.
+    const BitmapFont& font = fonts_ ? fonts_->bitmap() : BitmapFont::builtin();
 
     for (int r = 0; r < rows_; ++r) {
         for (int c = 0; c < kColumns; ++c) {
@@ -150,10 +139,10 @@ void Machine::compose(std::uint32_t* out, bool blink_on) const {
             const bool blank = !pair && cell.byte == ' ';
             if (blank && !a.reverse) continue;
 
-            const Glyph* g;
-            if (blank) g = nullptr;
-            else if (pair) g = font ? &font->dbcs(cell.byte, this->cell(c, r).byte) : &kBox16;
-            else g = font ? &font->single(cell.byte) : &kBox8;
+            Glyph dbcs;
+            const Glyph* g = nullptr;
+            if (pair) g = &(dbcs = font.dbcs(cell.byte, this->cell(c, r).byte));
+            else if (!blank) g = &font.single(cell.byte);
 
             const std::uint32_t colour = kTextColour[a.colour & 7];
             for (int y = 0; y < cell_h; ++y) {

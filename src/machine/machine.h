@@ -114,7 +114,8 @@ public:
     std::string unifont_path;                     // defaults: the Debian paths
     std::string script_font_path;
     const Fonts* fonts() const { return fonts_; }
-    bool load_fonts();                            // false when a font file cannot be read
+    bool load_fonts();                            // false when a font file cannot be read,
+    const std::string& font_error() const { return font_error_; }   // which and why
 
     // Implementation state of the services (graphics-library state, console state);
     // owned here so that a new Machine starts from a clean state.
@@ -129,6 +130,7 @@ private:
     bool dirty_ = true;
     bool quit_ = false;
     const Fonts* fonts_ = nullptr;
+    std::string font_error_;
     std::unique_ptr<Services> services_;
 };
 

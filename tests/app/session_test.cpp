@@ -2,7 +2,12 @@
 // would: start-up, the menu commands, question sets, recording, the chart and shutdown.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app_support.h"
+#include "host/headless/script_host.h"
+#include "input/pc98.h"
+#include "machine/machine.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
@@ -302,13 +307,54 @@ TEST(Session, ModeOutsideTestAndPracticeIsPracticeAndRecordsNothing)
     EXPECT_EQ(diff, 0);
 }
 
-TEST(Session, MissingFontEndsThroughTheGraphicsErrorWithStatusOne)
+// The message as the text screen shows it with the real glyph file: what the user must
+// be able to read when the program's own glyphs are all there is.
+Picture graphics_error_as_read()
 {
-    SetFolder f;
-    ASSERT_EQ(f.run("text screen.txt\nkey RETURN\n", {"--unifont", f.file("missing.hex")}), 1) << f.err();
-    const std::vector<std::string> screen = f.text("screen.txt");
-    ASSERT_GE(screen.size(), 2u);
-    EXPECT_EQ(screen[0], "Graphics error");
-    EXPECT_EQ(screen[1], "Press any key to halt:");
-    EXPECT_FALSE(f.exists("ktd.sys"));
+    host::HeadlessRun run("");
+    con_out() << "Graphics error\n" << "Press any key to halt:" << std::flush;
+    Picture p;
+    p.w = 640;
+    p.h = 400;
+    p.px.resize(640 * 400);
+    run.machine().compose(p.px.data(), true);
+    return p;
+}
+
+TEST(Session, UnreadableGlyphFileEndsThroughAReadableGraphicsError)
+{
+    const Picture expected = graphics_error_as_read();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;   // relative to the folder
+        std::string named, reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing", {"--unifont", "missing.hex"}, "missing.hex", "No such file or directory"},
+        {"a folder", {"--unifont", "glyphs"}, "glyphs", "Is a directory"},
+        {"not glyphs", {"--unifont", "notes.hex"}, "notes.hex", "not a glyph file"},
+        {"script font missing", {"--script-font", "missing.jhf"}, "missing.jhf", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFolder f;
+        f.write("notes.hex", "0041 is the letter A\n");
+        std::filesystem::create_directory(f.path() / "glyphs");
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(a.starts_with("--") ? a : f.file(a));
+        ASSERT_EQ(f.run("shot error.png\ntext screen.txt\nkey RETURN\n", args), 1) << f.err();
+        const std::vector<std::string> screen = f.text("screen.txt");
+        ASSERT_GE(screen.size(), 2u);
+        EXPECT_EQ(screen[0], "Graphics error");
+        EXPECT_EQ(screen[1], "Press any key to halt:");
+        const Picture shown = f.shot("error.png");
+        ASSERT_TRUE(shown.ok() && expected.ok());
+        int differ = 0;
+        for (std::size_t i = 0; i < shown.px.size(); ++i)
+            differ += shown.px[i] != expected.px[i];
+        EXPECT_EQ(differ, 0);
+        EXPECT_NE(f.err().find(f.file(c.named) + ": " + c.reason), std::string::npos) << f.err();
+        EXPECT_FALSE(f.exists("ktd.sys"));
+    }
 }

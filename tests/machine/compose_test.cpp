@@ -157,7 +157,80 @@ TEST(Fonts, ParsedOncePerProcess) {
     b.script_font_path = a.script_font_path;
     b.unifont_path = junk;
     EXPECT_FALSE(b.load_fonts());
+    EXPECT_EQ(b.font_error(), junk + ": not a glyph file");
     std::remove(junk.c_str());
 }
 
 } // namespace
+
+namespace {
+
+std::string hex_rows(int width, unsigned first_row) {
+    std::string s;
+    char buf[8];
+    for (unsigned r = 0; r < 16; ++r) {
+        std::snprintf(buf, sizeof buf, width == 8 ? "%02X" : "%04X", (first_row + r) & (width == 8 ? 0xFFu : 0xFFFFu));
+        s += buf;
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(Fonts, OnePassKeepsEveryCodeOfACharacterAndSkipsWhatIsNoGlyph) {
+    const std::string path = ::testing::TempDir() + "ktd_small_font.hex";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "FFE2:" << hex_rows(8, 0x11) << "\n"          // ￢: 81CA, EEF9 and FA54 in CP932
+          << "2252:" << hex_rows(16, 0x1234) << "\r\n"     // ≒: 81E0 and 8790
+          << "FF71:" << hex_rows(16, 0xABCD) << "\n"       // ｱ, a single byte, drawn wide
+          << "0041:" << hex_rows(8, 0x01) << "\n"
+          << "0041:" << hex_rows(8, 0x41) << "\n"          // the later glyph counts
+          << std::string(100000, '7') << "\n"              // no glyph line, longer than any read
+          << "0042:" << hex_rows(8, 0x42) << "\n"
+          << "0045:" << hex_rows(8, 0x45).substr(1) << "\n"   // a digit short
+          << "a note\n"
+          << "20000:" << hex_rows(16, 0x2000) << "\n"      // outside what CP932 can name
+          << "0044:" << hex_rows(8, 0x44);                 // no line end
+    }
+    machine::BitmapFont font;
+    std::string why;
+    ASSERT_TRUE(font.load(path, &why)) << why;
+    std::remove(path.c_str());
+
+    auto first_rows = [](const machine::Glyph& g) { return std::make_pair(g.rows[0], g.rows[15]); };
+    using P = std::pair<std::uint16_t, std::uint16_t>;
+    for (auto [lead, trail] : {std::pair{0x81, 0xCA}, {0xEE, 0xF9}, {0xFA, 0x54}}) {
+        const machine::Glyph g = font.dbcs(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
+        EXPECT_FALSE(g.placeholder) << std::hex << lead << trail;
+        EXPECT_EQ(first_rows(g), (P{0x0110, 0x0200})) << std::hex << lead << trail;   // centred
+    }
+    for (auto [lead, trail] : {std::pair{0x81, 0xE0}, {0x87, 0x90}})
+        EXPECT_EQ(first_rows(font.dbcs(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail))),
+                  (P{0x1234, 0x1243}));
+    EXPECT_EQ(first_rows(font.single(0xB1)), (P{0xAB00, 0xAB00}));   // its left half
+    EXPECT_EQ(first_rows(font.single('A')), (P{0x4100, 0x5000}));
+    EXPECT_EQ(first_rows(font.single('B')), (P{0x4200, 0x5100}));
+    EXPECT_EQ(first_rows(font.single('D')), (P{0x4400, 0x5300}));
+
+    // What the file lacks: built-in glyphs for ASCII, boxes for the rest.
+    const machine::BitmapFont& builtin = machine::BitmapFont::builtin();
+    for (std::uint8_t c : {'E', 'F', ' '}) {
+        EXPECT_EQ(font.single(c).rows, builtin.single(c).rows) << c;
+        EXPECT_FALSE(font.single(c).placeholder) << c;
+    }
+    EXPECT_TRUE(font.dbcs(0x8A, 0xBF).placeholder);   // 漢
+    EXPECT_TRUE(font.single(0xB2).placeholder);
+}
+
+TEST(Fonts, BuiltInGlyphsAreTheGlyphFilesAscii) {
+    ktdtest::GraphicsFixture f;
+    const machine::BitmapFont& file = f.m.fonts()->bitmap();
+    const machine::BitmapFont& builtin = machine::BitmapFont::builtin();
+    for (int c = 0x20; c <= 0x7E; ++c) {
+        EXPECT_EQ(builtin.single(static_cast<std::uint8_t>(c)).rows, file.single(static_cast<std::uint8_t>(c)).rows) << c;
+        EXPECT_FALSE(builtin.single(static_cast<std::uint8_t>(c)).placeholder) << c;
+    }
+    EXPECT_TRUE(builtin.single(0xB1).placeholder);
+    EXPECT_TRUE(builtin.dbcs(0x88, 0x9F).placeholder);
+}
