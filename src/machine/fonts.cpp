@@ -10,7 +10,7 @@
 #include <mutex>
 #include <utility>
 
-#include <iconv.h>
+#include "text/cp932.h"
 
 namespace machine {
 namespace {
@@ -58,15 +58,23 @@ constexpr Glyph make_box(int width) {
 constexpr Glyph kBox8 = make_box(8);
 constexpr Glyph kBox16 = make_box(16);
 
-int hexval(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// Hex digit values; 0xFF for anything else.
+constexpr std::array<std::uint8_t, 256> kHex = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(0xFF);
+    for (int c = 0; c < 10; ++c) t[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        t[static_cast<std::size_t>('A' + c)] = static_cast<std::uint8_t>(10 + c);
+        t[static_cast<std::size_t>('a' + c)] = static_cast<std::uint8_t>(10 + c);
+    }
+    return t;
+}();
 
-// One line of a .hex file: "CODE:BITS", CODE up to six hex digits, BITS 32 hex digits
-// (8 pixels wide) or 64 (16 wide). False for anything else.
+unsigned hex(char c) { return kHex[static_cast<unsigned char>(c)]; }
+
+// One line of a .hex file: "CODE:BITS", CODE up to six hex digits, BITS 32 characters
+// (8 pixels wide) or 64 (16 wide). False for anything else; the bits are checked only
+// when the glyph is wanted (rows_of).
 struct HexLine {
     std::uint32_t code = 0;
     const char* bits = nullptr;
@@ -78,43 +86,34 @@ bool parse_line(const char* p, const char* end, HexLine& out) {
     std::uint32_t code = 0;
     int digits = 0;
     for (; p < end && *p != ':'; ++p, ++digits) {
-        const int h = hexval(*p);
-        if (h < 0 || digits == 6) return false;
-        code = code << 4 | static_cast<std::uint32_t>(h);
+        const unsigned h = hex(*p);
+        if (h > 15 || digits == 6) return false;
+        code = code << 4 | h;
     }
     if (digits == 0 || p == end) return false;
     ++p;
     const auto n = end - p;
     if (n != 32 && n != 64) return false;
-    for (const char* q = p; q < end; ++q)
-        if (hexval(*q) < 0) return false;
     out = {code, p, n == 32 ? 8 : 16};
     return true;
 }
 
-char32_t code_to_unicode(std::uint16_t code) {
-    static iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in[2] = {static_cast<char>(code > 0xFF ? code >> 8 : code), static_cast<char>(code & 0xFF)};
-    unsigned char out[8] = {};
-    char* ip = in;
-    char* op = reinterpret_cast<char*>(out);
-    std::size_t il = code > 0xFF ? 2 : 1, ol = sizeof out;
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || sizeof out - ol != 4)
-        return 0;
-    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<unsigned long>(out[3]) << 24);
-}
+using Rows = std::array<std::uint16_t, 16>;
 
-std::array<std::uint16_t, 16> rows_of(const HexLine& l) {
-    std::array<std::uint16_t, 16> rows{};
+bool rows_of(const HexLine& l, Rows& rows) {
     const int per_row = l.width / 4;
     const char* p = l.bits;
+    unsigned bad = 0;
     for (auto& row : rows) {
         unsigned v = 0;
-        for (int k = 0; k < per_row; ++k) v = v << 4 | static_cast<unsigned>(hexval(*p++));
+        for (int k = 0; k < per_row; ++k) {
+            const unsigned h = hex(*p++);
+            bad |= h;
+            v = v << 4 | (h & 15);
+        }
         row = static_cast<std::uint16_t>(l.width == 8 ? v << 8 : v);
     }
-    return rows;
+    return bad <= 15;
 }
 
 } // namespace
@@ -158,30 +157,27 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
     FilePtr f = open_file(path, error);
     if (!f) return false;
 
-    // Every code the machine shows, by the Unicode character it stands for; CP932 gives
-    // some characters more than one code, and each of them gets the glyph.
-    struct Want {
-        char32_t cp;
-        std::uint16_t cell;   // a single byte, or 256 + the double-byte index
-        bool operator<(const Want& o) const { return cp < o.cp || (cp == o.cp && cell < o.cell); }
+    // Every code the machine shows, by the Unicode character it stands for: a chain of
+    // cells per character, since CP932 gives some characters more than one code, and each
+    // of them gets the glyph. A cell is a single byte, or 256 + the double-byte index.
+    constexpr std::uint16_t kEnd = 0xFFFF;
+    std::vector<std::uint16_t> first(0x10000, kEnd);
+    std::vector<std::uint16_t> next(256 + kLeadCount * kTrailCount, kEnd);
+    auto want = [&](std::uint16_t code, int cell) {
+        const char32_t cp = cp932::to_unicode(code);
+        if (cp == 0 || cp > 0xFFFF) return;
+        next[static_cast<std::size_t>(cell)] = first[cp];
+        first[cp] = static_cast<std::uint16_t>(cell);
     };
-    std::vector<Want> want;
-    want.reserve(8192);
     for (int b = 0x20; b <= 0xDF; ++b)
-        if (b <= 0x7E || b >= 0xA1)
-            if (const char32_t cp = code_to_unicode(static_cast<std::uint16_t>(b)))
-                want.push_back({cp, static_cast<std::uint16_t>(b)});
+        if (b <= 0x7E || b >= 0xA1) want(static_cast<std::uint16_t>(b), b);
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
         if (!is_lead(static_cast<std::uint8_t>(lead))) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (!is_trail(static_cast<std::uint8_t>(trail))) continue;
-            if (const char32_t cp = code_to_unicode(static_cast<std::uint16_t>(lead << 8 | trail)))
-                want.push_back({cp, static_cast<std::uint16_t>(
-                                        256 + dbcs_index(static_cast<std::uint8_t>(lead),
-                                                         static_cast<std::uint8_t>(trail)))});
-        }
+        for (int trail = 0x40; trail <= 0xFC; ++trail)
+            if (is_trail(static_cast<std::uint8_t>(trail)))
+                want(static_cast<std::uint16_t>(lead << 8 | trail),
+                     256 + dbcs_index(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)));
     }
-    std::sort(want.begin(), want.end());
 
     std::array<Glyph, 256> single = single_;
     std::vector<std::uint16_t> slot(static_cast<std::size_t>(kLeadCount * kTrailCount), 0);
@@ -191,21 +187,21 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
 
     auto take = [&](const HexLine& l) {
         ++glyph_lines;
-        auto it = std::lower_bound(want.begin(), want.end(), Want{static_cast<char32_t>(l.code), 0});
-        if (it == want.end() || it->cp != l.code) return;
-        const Rows r = rows_of(l);
+        if (l.code > 0xFFFF || first[l.code] == kEnd) return;
+        Rows r;
+        if (!rows_of(l, r)) return;
         Rows centred = r;   // an 8-wide glyph of a double-byte code sits in the middle
         if (l.width == 8)
             for (auto& row : centred) row = static_cast<std::uint16_t>(row >> 4);
-        for (; it != want.end() && it->cp == l.code; ++it) {
-            if (it->cell < 256) {
-                Glyph& g = single[it->cell];
+        for (std::uint16_t cell = first[l.code]; cell != kEnd; cell = next[cell]) {
+            if (cell < 256) {
+                Glyph& g = single[cell];
                 g = Glyph{};
                 for (std::size_t y = 0; y < 16; ++y)   // a wide glyph keeps its left half
                     g.rows[y] = static_cast<std::uint16_t>(r[y] & 0xFF00);
                 continue;
             }
-            std::uint16_t& s = slot[it->cell - 256u];
+            std::uint16_t& s = slot[cell - 256u];
             if (s == 0) {   // a character repeated in the file: its last glyph counts
                 rows.push_back(centred);
                 s = static_cast<std::uint16_t>(rows.size());

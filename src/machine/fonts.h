@@ -52,11 +52,10 @@ public:
     static const BitmapFont& builtin();
 
 private:
-    using Rows = std::array<std::uint16_t, 16>;
     static int dbcs_index(std::uint8_t lead, std::uint8_t trail);
     std::array<Glyph, 256> single_{};
     std::vector<std::uint16_t> double_slot_;   // 60 lead x 189 trail bytes: 1 + index, 0 none
-    std::vector<Rows> double_rows_;
+    std::vector<std::array<std::uint16_t, 16>> double_rows_;
 };
 
 class StrokeFont {
