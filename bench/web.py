@@ -1,0 +1,238 @@
+#!/usr/bin/python3
+"""Measures the web page in Debian's headless Chromium against a minimal Emscripten page.
+
+The reference page (bench/web-reference.cpp, built here with em++ -sSINGLE_FILE into a page
+of the same shape) draws one 640 x 400 frame on the same canvas and does nothing else.
+Both pages are measured in the same run, each load in a new browser with a new profile:
+
+  size          bytes of each page file
+  start-up      navigation to the first drawing on <canvas id="screen">: a script run
+                before the page's own notes performance.now() (counted from the
+                navigation's start) at the first putImageData or drawImage on it
+  memory        after the first frame and a pause: the JS heap (CDP Runtime.getHeapUsage),
+                the WebAssembly memory (the byte length of the module's memory, caught as
+                the module is instantiated), the renderer process's VmRSS and VmHWM
+  idle          over a while at a waiting screen: the renderer's CPU clock ticks
+                (/proc/PID/stat) and the main thread's task and script time (CDP
+                Performance.getMetrics TaskDuration, ScriptDuration)
+
+Run through scripts/bench --web, which builds the page and the tools first. Writes its
+section at the end of bench/RESULTS.md, keeping what is above it.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True   # nothing written beside the scripts
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "scripts"))
+import web_browser as wb  # noqa: E402
+
+ROOT = wb.ROOT
+SECTION = "## The web page in headless Chromium"
+
+PROBE = r"""
+(() => {
+    const probe = window.__probe = {firstPut: null, memories: []};
+    const proto = CanvasRenderingContext2D.prototype;
+    for (const name of ["putImageData", "drawImage"]) {
+        const original = proto[name];
+        proto[name] = function (...args) {
+            if (probe.firstPut === null && this.canvas && this.canvas.id === "screen")
+                probe.firstPut = performance.now();
+            return original.apply(this, args);
+        };
+    }
+    const WA = WebAssembly;
+    const keep = result => {
+        const instance = result.instance || result;
+        for (const v of Object.values(instance.exports || {}))
+            if (v instanceof WA.Memory) probe.memories.push(v);
+        return result;
+    };
+    for (const name of ["instantiate", "instantiateStreaming"]) {
+        const original = WA[name];
+        if (original) WA[name] = function (...args) { return original.apply(this, args).then(keep); };
+    }
+    const Memory = WA.Memory;
+    WA.Memory = function (d) { const m = new Memory(d); probe.memories.push(m); return m; };
+    WA.Memory.prototype = Memory.prototype;
+})();
+"""
+
+PAGE = """<!doctype html>
+<html lang="ja"><head><meta charset="utf-8"><title>reference</title>
+<style>body {{ margin: 0; background: #000; }} canvas {{ image-rendering: pixelated; }}</style>
+</head><body><canvas id="screen" width="640" height="400"></canvas>
+<script>window.ktd = {{frames: 0, waiting: false}};
+window.ktd.ready = new Promise(resolve => {{ window.ktd.markReady = resolve; }});</script>
+<script>{js}</script>
+</body></html>
+"""
+
+
+def build_reference(out_dir):
+    """Builds the reference page; returns its path."""
+    os.makedirs(out_dir, exist_ok=True)
+    js = os.path.join(out_dir, "web-reference.js")
+    env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+    subprocess.run(["em++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-sSINGLE_FILE",
+                    "-sENVIRONMENT=web", "-o", js, os.path.join(ROOT, "bench", "web-reference.cpp")],
+                   check=True, env=env)
+    page = os.path.join(out_dir, "web-reference.html")
+    with open(js, encoding="utf-8") as f:
+        code = f.read().replace("</script", "<\\/script")
+    with open(page, "w", encoding="utf-8") as f:
+        f.write(PAGE.format(js=code))
+    return page
+
+
+def renderer_of(b):
+    """The renderer showing the page: of the browser's renderers, the one with most memory."""
+    pids = b.renderers()
+    if not pids:
+        raise wb.PageError("no renderer process found")
+    return max(pids, key=lambda p: wb.status_kb(p, "VmRSS"))
+
+
+def load(page, work, settle, idle):
+    """One load of PAGE in a new browser: start-up, memory and (if IDLE) idle figures."""
+    profile = tempfile.mkdtemp(dir=work)
+    b = wb.Browser(profile, probe=PROBE)
+    try:
+        b.open(page)
+        first = b.js("return window.__probe.firstPut")
+        if first is None:
+            raise wb.PageError(f"{page}: nothing was drawn on the canvas")
+        time.sleep(settle)
+        heap = b.cdp("Runtime.getHeapUsage")
+        wasm = b.js("return Math.max(0, ...window.__probe.memories.map(m => m.buffer.byteLength))")
+        pid = renderer_of(b)
+        r = {"first_ms": first, "heap_used": heap["usedSize"], "heap_total": heap["totalSize"],
+             "wasm": wasm, "rss_kb": wb.status_kb(pid, "VmRSS"), "hwm_kb": wb.status_kb(pid, "VmHWM")}
+        if idle:
+            m0, t0 = b.metrics(), wb.cpu_ticks(pid)
+            time.sleep(idle)
+            m1, t1 = b.metrics(), wb.cpu_ticks(pid)
+            r.update(ticks=t1 - t0, task_ms=1000 * (m1["TaskDuration"] - m0["TaskDuration"]),
+                     script_ms=1000 * (m1["ScriptDuration"] - m0["ScriptDuration"]),
+                     frames=b.js("return window.ktd.frames"))
+        return r
+    finally:
+        b.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def med(rs, key):
+    return statistics.median(r[key] for r in rs)
+
+
+def report(a, pages, results):
+    ref, ktd = results["reference"], results["page"]
+    out = []
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT,
+                            stdout=subprocess.PIPE, text=True).stdout.strip()
+    version = subprocess.run(["chromium", "--version"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True).stdout.strip()
+    out.append(f"Measured on {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())} with "
+               f"{version} (headless, no GPU), page of commit {commit}; load average at the "
+               f"end {' '.join(f'{v:.1f}' for v in os.getloadavg())} (the machine is shared). "
+               f"Each load in a new browser with a new profile (the page's first start: the "
+               f"record-set name prompt); medians of {a.runs} loads, idle over {a.idle:g} s "
+               f"in {a.idle_runs} of them, after {a.settle:g} s of settling.")
+    out.append("")
+    size, ref_size = os.path.getsize(pages["page"]), os.path.getsize(pages["reference"])
+    first, ref_first = med(ktd, "first_ms"), med(ref, "first_ms")
+
+    def yes(c):
+        return "yes" if c else "**no**"
+    out.append("| Figure | page | reference | ratio | target | met |")
+    out.append("|---|---:|---:|---:|---|---|")
+    out.append(f"| size of the file | {size / 1e6:.2f} MB | {ref_size / 1e3:.1f} kB | "
+               f"{size / ref_size:.0f} | < 3 MB | {yes(size < 3e6)} |")
+    out.append(f"| navigation to the first frame | {first:.0f} ms | {ref_first:.0f} ms | "
+               f"{first / ref_first:.2f} | ≤ 2 × reference | {yes(first <= 2 * ref_first)} |")
+    for key, name in (("heap_used", "JS heap used"), ("heap_total", "JS heap allocated"),
+                      ("wasm", "WebAssembly memory")):
+        v, rv = med(ktd, key), med(ref, key)
+        out.append(f"| {name} | {v / 1e6:.1f} MB | {rv / 1e6:.1f} MB | {v / rv:.1f} | – | – |")
+    for key, name in (("rss_kb", "renderer process, VmRSS"), ("hwm_kb", "renderer process, VmHWM")):
+        v, rv = med(ktd, key) * 1024, med(ref, key) * 1024
+        out.append(f"| {name} | {v / 1e6:.0f} MB | {rv / 1e6:.0f} MB | {v / rv:.2f} | – | – |")
+    ki = [r for r in ktd if "ticks" in r]
+    ri = [r for r in ref if "ticks" in r]
+    out.append(f"| idle {a.idle:g} s: renderer clock ticks, median (max) | {med(ki, 'ticks'):g} "
+               f"({max(r['ticks'] for r in ki)}) | {med(ri, 'ticks'):g} ({max(r['ticks'] for r in ri)}) "
+               f"| – | as the reference | {yes(max(r['ticks'] for r in ki) <= max(r['ticks'] for r in ri) + 1)} |")
+    out.append(f"| idle {a.idle:g} s: main-thread task time (script time) | {med(ki, 'task_ms'):.1f} "
+               f"({med(ki, 'script_ms'):.1f}) ms | {med(ri, 'task_ms'):.1f} ({med(ri, 'script_ms'):.1f}) ms "
+               f"| – | – | – |")
+    out.append(f"| idle {a.idle:g} s: frames drawn | {med(ki, 'frames') - 1:g} more | – | – | none | "
+               f"{yes(all(r['frames'] == ki[0]['frames'] for r in ki))} |")
+    out.append("")
+    out.append("One clock tick is 1/%d s of CPU (utime + stime of the renderer). Every load:" %
+               os.sysconf("SC_CLK_TCK"))
+    out.append("")
+    for name, rs in (("page", ktd), ("reference", ref)):
+        out.append(f"- {name}: first frame " + ", ".join(f"{r['first_ms']:.0f}" for r in rs)
+                   + " ms; JS heap used " + ", ".join(f"{r['heap_used'] / 1e6:.2f}" for r in rs)
+                   + " MB; wasm " + ", ".join(f"{r['wasm'] / 1e6:.1f}" for r in rs)
+                   + " MB; VmHWM " + ", ".join(str(r["hwm_kb"]) for r in rs) + " kB; idle ticks "
+                   + ", ".join(str(r["ticks"]) for r in rs if "ticks" in r) + ", task ms "
+                   + ", ".join(f"{r['task_ms']:.1f}" for r in rs if "ticks" in r))
+    return "\n".join(out) + "\n"
+
+
+def write_section(path, text):
+    old = open(path, encoding="utf-8").read() if os.path.exists(path) else "# Measured speed and size\n"
+    head = old.split("\n" + SECTION + "\n")[0].rstrip("\n")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(head + "\n\n" + SECTION + "\n\n" + text)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--page", default=os.path.join(ROOT, "build-web", "tokinowatari.html"))
+    ap.add_argument("--out", default=os.path.join(ROOT, "build-web", "bench"),
+                    help="where the reference page is built")
+    ap.add_argument("--runs", type=int, default=7, help="loads of each page (default 7)")
+    ap.add_argument("--idle", type=float, default=20, help="idle seconds (default 20)")
+    ap.add_argument("--idle-runs", type=int, default=3, help="loads with an idle measurement")
+    ap.add_argument("--settle", type=float, default=3, help="seconds after the first frame")
+    ap.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"),
+                    help="where to write the results ('-' for nowhere)")
+    a = ap.parse_args()
+    if not os.path.exists(a.page):
+        print(f"web bench: no page at {a.page} (scripts/web builds it)", file=sys.stderr)
+        return 1
+    pages = {"page": a.page, "reference": build_reference(a.out)}
+    work = tempfile.mkdtemp(prefix="ktd-web-bench-")
+    results = {"page": [], "reference": []}
+    try:
+        for i in range(a.runs):
+            for name in ("reference", "page"):   # interleaved, so that load changes hit both
+                r = load(pages[name], work, a.settle, a.idle if i < a.idle_runs else 0)
+                results[name].append(r)
+                print(f"{name} {i + 1}: {r}", flush=True)
+    except wb.PageError as e:
+        print(f"web bench: {e}", file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    text = report(a, pages, results)
+    print()
+    print(text)
+    if a.results != "-":
+        write_section(a.results, text)
+        print(f"written to {a.results}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
