@@ -86,7 +86,7 @@ keyboards alike:
 Other keys (¥, ろ, 変換, 無変換, かな, 半角/全角, ...) reach no PC-98 key; typed
 text, input methods included, goes to the program's text prompts.
 The mouse is never grabbed: its motion moves the PC-98 mouse, its left and right
-buttons are buttons 1 and 2.
+buttons are buttons 1 and 2; the desktop pointer hides over the focused window.
 
 Script commands (one a line; # comments): key NAME [N], type TEXT, mouse DX DY,
 button 1|2 down|up, click, shot FILE, text FILE, quit.  See README.md.

@@ -78,6 +78,8 @@ SdlHost::SdlHost(const WindowOptions& opts)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The pointer is never grabbed, not even while a button is held.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     // A desktop program, not a game: the desktop's compositor stays on for its window.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
@@ -91,6 +93,10 @@ SdlHost::SdlHost(const WindowOptions& opts)
     amplitude_ = settings_.muted ? 0 : amplitude_for_volume(settings_.volume);
     open_window(opts);
     SDL_StartTextInput();
+    // The window may open under the pointer; later changes come as window events.
+    pointer_inside_ = SDL_GetMouseFocus() == window_;
+    focused_ = SDL_GetKeyboardFocus() == window_;
+    update_pointer();
 }
 
 void SdlHost::open_window(const WindowOptions& opts) {
@@ -377,6 +383,16 @@ void SdlHost::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MOVED:
             on_window_changed();
             break;
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+            pointer_inside_ = e.window.event == SDL_WINDOWEVENT_ENTER;
+            update_pointer();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            update_pointer();
+            break;
         default:
             break;
         }
@@ -453,6 +469,14 @@ void SdlHost::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     surface_stale_ = true;
     present();
+}
+
+void SdlHost::update_pointer() {
+    const bool hide = pointer_inside_ && focused_;
+    if (hide == pointer_hidden_) return;
+    pointer_hidden_ = hide;
+    // Only the window's own pointer: the desktop keeps its pointer everywhere else.
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void SdlHost::toggle_mute() {

@@ -1,6 +1,8 @@
 // The window host: an SDL2 window drawn through its window surface (integer scaling,
 // nearest neighbour, black borders), keys by scancode, the mouse by relative motion,
 // the beeper as a square wave and typed text (IME included) for the line editor.
+// The desktop pointer is hidden while it is over the focused window (the program shows
+// no pointer of its own: its tag shows what the mouse selects) and never grabbed.
 #pragma once
 
 #include <SDL.h>
@@ -41,6 +43,9 @@ private:
     void push_key(const SDL_KeyboardEvent& e);
     void toggle_fullscreen();
     void toggle_mute();
+    // Hides the desktop pointer while it is over the window and the window has the focus,
+    // shows it otherwise.
+    void update_pointer();
     void set_title();
     void blit(const SDL_Rect& part);   // a rectangle in picture pixels
     // Shows the other blink phase when blinking cells are on screen and their phase
@@ -64,6 +69,9 @@ private:
     int scale_ = 1;                      // window pixels per picture pixel, as drawn
     double pixels_per_point_ = 1.0;      // 2 on a HiDPI desktop
     double motion_rest_x_ = 0, motion_rest_y_ = 0;   // in window pixels
+    bool pointer_inside_ = false;        // the desktop pointer is over the window
+    bool focused_ = false;               // the window has the keyboard focus
+    bool pointer_hidden_ = false;
     std::deque<machine::HostEvent> pending_;
     bool quit_ = false;
 
