@@ -3,7 +3,6 @@
 #include <fstream>
 #include <string>
 
-#include "data/atomic_file.h"
 #include "data/textio.h"
 
 Options::Options() = default;
@@ -27,5 +26,5 @@ std::int16_t Options::o_save_np()
         out += std::to_string(v);
         out += "\r\n";
     }
-    return atomic_file::write(f_sysfile.data(), out) ? 0 : 1;
+    return textio::save(f_sysfile.data(), out) ? 0 : 1;
 }

@@ -4,19 +4,20 @@
 #include <string>
 #include <string_view>
 
-#include "data/atomic_file.h"
 #include "data/sjis.h"
 #include "data/textio.h"
+#include "input/pc98.h"
 
 namespace {
 
 // A score file named by an information file is written to, so it must be a file of the
-// working folder with the record extension: no folder part, no leading dot.
+// working folder with the record extension (in either case, as DOS wrote it): no folder
+// part, no leading dot.
 bool score_name_ok(std::string_view name)
 {
     constexpr std::string_view ext = ".rec";
     if (name.size() <= ext.size() || name.front() == '.') return false;
-    if (name.substr(name.size() - ext.size()) != ext) return false;
+    if (dos_fold(name.substr(name.size() - ext.size())) != ext) return false;
     for (const char c : name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
     return true;
@@ -74,7 +75,7 @@ std::int16_t RecordFileGet::rf_save_inf()
     line(sjis::view(f_title));
     line(sjis::view(f_datfile));
     for (const auto& f : rf_file) line(sjis::view(f));
-    return atomic_file::write(rf_inffile.data(), out) ? 0 : 1;
+    return textio::save(rf_inffile.data(), out) ? 0 : 1;
 }
 
 void RecordFileGet::rf_ini()
@@ -111,5 +112,5 @@ std::int16_t RecordFileGet::rf_save()
         out += std::to_string(rf_streak[q]);
         out += "\r\n";
     }
-    return atomic_file::write(f_recfile.data(), out) ? 0 : 1;
+    return textio::save(f_recfile.data(), out) ? 0 : 1;
 }

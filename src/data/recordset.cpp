@@ -1,7 +1,6 @@
 // The record-set choice at start-up: listing the sets of the working folder, the
 // record-set menu, and creating a new set from the typed names.
 #include <algorithm>
-#include <filesystem>
 #include <iomanip>
 #include <istream>
 #include <limits>
@@ -12,16 +11,6 @@
 #include "data/sjis.h"
 #include "input/pc98.h"
 #include "quiz/menufiles.h"
-
-namespace {
-
-bool file_exists(const std::string& name)
-{
-    std::error_code ec;
-    return std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found;
-}
-
-} // namespace
 
 std::int16_t RecordFileGet::rf_getrfile()
 {
@@ -110,15 +99,17 @@ void RecordFileGet::target_dpp()
         const std::string score[3] = {"ar" + std::string(name) + ext, "br" + std::string(name) + ext,
                                       "cr" + std::string(name) + ext};
         // The name becomes part of four file names, and an existing set is never
-        // replaced: anything else is asked again.
-        if (rf_name_ok(name) && !file_exists(inf) && !file_exists(score[0]) && !file_exists(score[1]) &&
-            !file_exists(score[2])) {
+        // replaced, whatever the case of its names: anything else is asked again, with
+        // the bell, so that the user hears the name was refused and not lost.
+        if (rf_name_ok(name) && !dos_exists(inf.c_str()) && !dos_exists(score[0].c_str()) &&
+            !dos_exists(score[1].c_str()) && !dos_exists(score[2].c_str())) {
             sjis::copy(f_recname, name);
             sjis::copy(rf_inffile, inf);
             for (int m = 0; m < 3; ++m) sjis::copy(rf_file[m], score[m]);
             return;
         }
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        con_out() << '\a' << std::flush;
     }
 }
 

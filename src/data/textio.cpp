@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <limits>
 #include <string>
 
+#include "data/atomic_file.h"
 #include "data/sjis.h"
+#include "input/pc98.h"
 
 namespace textio {
 
@@ -20,10 +23,20 @@ constexpr std::size_t kKeep = 512;
 
 bool open(std::ifstream& in, const char* path)
 {
+    if (!path) return false;
+    const std::string name = dos_resolve(path);
     struct stat st {};
-    if (!path || (::stat(path, &st) == 0 && S_ISDIR(st.st_mode))) return false;
-    in.open(path, std::ios::binary);
+    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    in.open(name, std::ios::binary);
     return static_cast<bool>(in);
+}
+
+bool save(const char* path, std::string_view contents)
+{
+    std::string error;
+    if (atomic_file::write(path ? dos_resolve(path).c_str() : nullptr, contents, &error)) return true;
+    std::fprintf(stderr, "ktd: cannot save %s\n", error.c_str());
+    return false;
 }
 
 bool read_int(std::istream& in, std::int16_t& value)

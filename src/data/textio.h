@@ -1,18 +1,26 @@
-// Formatted reads of the program's text files, as a formatted stream read does them:
-// leading blanks, tabs and line ends are skipped; a failed read leaves its target
-// unchanged and fails the stream, so every later read fails too.
+// Opening and saving the program's files, and formatted reads of them as a formatted
+// stream read does them: leading blanks, tabs and line ends are skipped; a failed read
+// leaves its target unchanged and fails the stream, so every later read fails too.
+//
+// A file is opened and saved under the name dos_resolve gives (input/pc98.h), so names
+// match without regard to case as they did under DOS.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <string_view>
 
 namespace textio {
 
 // Opens a file of the program for reading. A folder is not a file: it does not open,
 // as it never did under DOS, though the stream library here would open it.
 bool open(std::ifstream& in, const char* path);
+
+// Replaces a file of the program through the one writer (data/atomic_file.h). A failed
+// save is reported on standard error with the file and the reason; false then.
+bool save(const char* path, std::string_view contents);
 
 // An integer with base prefixes: a leading 0 means octal, 0x or 0X hexadecimal, else
 // decimal; an optional sign. A value outside the signed 16-bit range counts as

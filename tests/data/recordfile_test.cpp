@@ -66,6 +66,11 @@ TEST_F(RecordSetFiles, InformationFilesThatCannotServeAreRefused)
     EXPECT_EQ(r.f_format, 16);                                           // 0x10
     EXPECT_STREQ(r.f_datfile.data(), "other.dat");
     EXPECT_STREQ(r.rf_file[1].data(), "brok.rec");
+    // Names as DOS may have written them, in upper case: accepted as they stand.
+    spit("RECUP.REC", "TARO\r\n22\r\nTITLE\r\nKOTODEN.DAT\r\nARUP.REC\r\nBRUP.REC\r\nCRUP.REC\r\n");
+    sjis::copy(r.rf_inffile, "recup.rec");
+    ASSERT_EQ(r.rf_inf(), 0);
+    EXPECT_STREQ(r.rf_file[2].data(), "CRUP.REC");
 
     // Missing, short, or naming score files outside this folder or of another kind.
     const char* bad[] = {"rec_short.rec", "rec_path.rec", "rec_sysfile.rec"};

@@ -79,17 +79,20 @@ TEST_F(RecordSetChoice, NoSetAsksForANameAndAPlayerAndCreatesTheFourFiles)
     EXPECT_EQ(run.machine().text_dump_utf8().find_first_not_of("\n"), std::string::npos);
 }
 
-TEST_F(RecordSetChoice, UnsafeOrTakenNamesAreAskedAgain)
+TEST_F(RecordSetChoice, UnsafeOrTakenNamesAreAskedAgainWithTheBell)
 {
     spit("arold.rec", "1 1\r\n");   // a score file without its information file
     fs::create_directory("recsub.rec");   // a folder: not a set, but its name is taken
+    spit("CRUP.REC", "1 1\r\n");    // taken whatever the case it is typed in
     Session run("type ../\nkey RETURN\ntype a.b\nkey RETURN\ntype x/y\nkey RETURN\n"
-                          "type old\nkey RETURN\ntype sub\nkey RETURN\ntype ok_\nkey RETURN\n"
-                          "type Me\nkey RETURN\n");
+                          "type old\nkey RETURN\ntype sub\nkey RETURN\ntype uP\nkey RETURN\n"
+                          "type ok_\nkey RETURN\ntype Me\nkey RETURN\n");
     Records r;
     EXPECT_EQ(r.rf_getrfile(), 0);
     EXPECT_TRUE(run.host().script_finished());
-    EXPECT_EQ(listing(), (std::vector<std::string>{"arok_.rec", "arold.rec", "brok_.rec", "crok_.rec",
+    // One bell for each of the six refused names, and none for the one taken.
+    EXPECT_EQ(run.host().log(), std::vector<std::string>(6, "bel"));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"CRUP.REC", "arok_.rec", "arold.rec", "brok_.rec", "crok_.rec",
                                                    "recok_.rec", "recsub.rec"}));
     EXPECT_EQ(slurp("arold.rec"), "1 1\r\n");
     EXPECT_EQ(slurp("recok_.rec"), info("Me", 22, "時の綴り帳"_sj, "kotoden.dat", "ok_"));

@@ -160,13 +160,13 @@ TEST_F(Input, CtrlBreakStateIsKept) {
     EXPECT_EQ(getcbrk(), saved);
 }
 
-TEST(DirectorySearch, OrdinaryMatchingFilesInDirectoryOrder) {
+TEST(DirectorySearch, OrdinaryMatchingFilesInDirectoryOrderWithoutRegardToCase) {
     ktdtest::MachineFixture f;
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("ktd_find_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "recdir.rec");
-    for (const char* n : {"rec1.rec", "recTaro.rec", "Rec2.rec", "rec.txt", "arTaro.rec", "rec3.rec.bak"})
+    for (const char* n : {"rec1.rec", "recTaro.rec", "Rec2.rec", "REC4.REC", "rec.txt", "arTaro.rec", "rec3.rec.bak"})
         std::ofstream(dir / n) << "x";
     const fs::path old = fs::current_path();
     fs::current_path(dir);
@@ -175,7 +175,7 @@ TEST(DirectorySearch, OrdinaryMatchingFilesInDirectoryOrder) {
     if (DIR* d = opendir(".")) {
         while (dirent* e = readdir(d)) {
             const std::string n = e->d_name;
-            if (n == "rec1.rec" || n == "recTaro.rec") want.push_back(n);
+            if (n == "rec1.rec" || n == "recTaro.rec" || n == "Rec2.rec" || n == "REC4.REC") want.push_back(n);
         }
         closedir(d);
     }
@@ -186,6 +186,44 @@ TEST(DirectorySearch, OrdinaryMatchingFilesInDirectoryOrder) {
     EXPECT_NE(findfirst("rec?.txt", &blk), 0);
     EXPECT_EQ(findfirst("rec.???", &blk), 0);
     EXPECT_EQ(blk.ff_name, "rec.txt");
+
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
+TEST(DirectorySearch, NamesResolveToTheEntryThatExistsWhateverItsCase) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ktd_resolve_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Sub");
+    // Two double-byte names that differ only in their second byte, 'A' against 'a'.
+    for (const char* n : {"KTD.SYS", "both.rec", "BOTH.REC", "Sub/ARABC.REC", "\x83\x41.dat"})
+        std::ofstream(dir / n) << "x";
+    fs::create_directory(dir / "RECSUB.REC");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+
+    struct Case {
+        const char* asked;
+        const char* resolved;
+        bool exists;
+    } cases[] = {
+        {"ktd.sys", "KTD.SYS", true},
+        {"Ktd.Sys", "KTD.SYS", true},
+        {"both.rec", "both.rec", true},       // the exact name comes first
+        {"BOTH.REC", "BOTH.REC", true},
+        {"Sub/arabc.rec", "Sub/ARABC.REC", true},
+        {"sub/ARABC.REC", "sub/ARABC.REC", false},   // only the last part is looked up
+        {"recsub.rec", "RECSUB.REC", true},   // a folder answers to its name too
+        {"kotoden.dat", "kotoden.dat", false},   // new files keep the program's name
+        {"\x83\x61.dat", "\x83\x61.dat", false},
+        {"\x83\x41.DAT", "\x83\x41.dat", true},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dos_resolve(c.asked), c.resolved) << c.asked;
+        EXPECT_EQ(dos_exists(c.asked), c.exists) << c.asked;
+    }
 
     fs::current_path(old);
     fs::remove_all(dir);

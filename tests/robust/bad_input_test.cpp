@@ -1,6 +1,8 @@
 // Damaged and hostile files and typed names, run through the whole program as a user
 // would: each gives its defined behaviour, never a crash or a sanitizer report, never a
 // file written outside the working folder, and every file the program writes complete.
+// Then files as another system left them: the upper-case names of a PC-98 disk, and a
+// shared folder whose permissions allow less than a folder of one's own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -163,6 +165,17 @@ struct Case {
 
 bool running_as_root() { return ::geteuid() == 0; }
 
+// A file the user may neither read nor write is never replaced: it keeps its bytes and
+// its bits, and the failed save is reported with its name.
+std::function<void(const Sandbox&)> kept_unwritable(std::string name, std::size_t size)
+{
+    return [name, size](const Sandbox& b) {
+        EXPECT_EQ(fs::status(b.work() / name).permissions(), fs::perms::none);
+        EXPECT_EQ(fs::file_size(b.work() / name), size);
+        EXPECT_NE(b.read(".stderr").find("ktd: cannot save " + name + ": "), std::string::npos) << b.read(".stderr");
+    };
+}
+
 void check_case(const Case& c)
 {
     SCOPED_TRACE(c.name);
@@ -242,7 +255,7 @@ TEST(BadInput, EnvironmentFile)
         {"values out of range", sys(settings({3, 5, 5, 0, 9, -2, 17, -4})), kPlayAround,
          ends_with(settings({3, 5, 5, 1, 9, -2, 17, -4}))},
         {"empty", sys(""), kPickAndEnd, ends_with(kDefaults)},
-        {"unreadable", sys(all8), kPickAndEnd, ends_with(kDefaults), "ktd.sys", Access::unreadable},
+        {"unreadable", sys(all8), kPickAndEnd, kept_unwritable("ktd.sys", all8.size()), "ktd.sys", Access::unreadable},
         {"link to a file outside", sys(all8), kPickAndEnd,
          [all8](const Sandbox& b) {
              EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(b.work() / "ktd.sys")));
@@ -375,7 +388,7 @@ TEST(BadInput, ScoreFile)
         // Reading stops at a number the tables cannot hold; the rest keep their zeros.
         {"16-bit overflow", score("40000 2\r\n" + two.substr(5)), one_test_set(range_from(0)), records(range_from(0))},
         {"empty", score(""), one_test_set(range_from(0)), records(range_from(0))},
-        {"unreadable", score(two), one_test_set(range_from(0)), records(range_from(0)), "arabc.rec",
+        {"unreadable", score(two), one_test_set(range_from(0)), kept_unwritable("arabc.rec", two.size()), "arabc.rec",
          Access::unreadable},
         {"link to a file outside", score(two), one_test_set(range_from(12)),
          [learned](const Sandbox& b) {
@@ -447,6 +460,102 @@ TEST(BadInput, TypedNames)
         {"player of 100 characters", fresh, player(hundred), player_is(std::string(29, 'n'))},
         {"player of 100 double-byte characters", fresh, player(kanji100_utf8), player_is(kanji100.substr(0, 28))},
     });
+}
+
+// ---- files as another system left them ---------------------------------------------------
+
+// The user a run meets permissions as: nobody when the tests run as root, whom
+// permissions would not stop.
+int user_uid() { return running_as_root() ? 65534 : -1; }
+
+void give(const Sandbox& b, const std::string& name, fs::perms mode)
+{
+    if (running_as_root()) {
+        ASSERT_EQ(::chown(b.file(name).c_str(), 65534, 65534), 0) << name;
+    }
+    fs::permissions(b.work() / name, mode);
+}
+
+fs::perms mode_of(const Sandbox& b, const std::string& name) { return fs::status(b.work() / name).permissions(); }
+
+constexpr auto kRw_R__R__ = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+constexpr auto kR__R__R__ = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+// A PC-98 disk's record set: its files carry upper-case names; the names inside the
+// information file are as the program wrote them. It is listed, played and recorded into
+// the same files, which keep their bits, and no file is added beside them.
+TEST(FilesAsFound, UpperCaseNamesOfAPc98Disk)
+{
+    Sandbox b;
+    b.write("KOTODEN.DAT", apptest::data_file());
+    b.write("RECABC.REC", kInfo);
+    for (const char* f : {"ARABC.REC", "BRABC.REC", "CRABC.REC"}) b.write(f, apptest::score_file());
+    b.write("KTD.SYS", settings({1, 0, 0, 0, 0, 0, 0, 0}));   // test mode; sound is set on at start
+    const auto rw_______ = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(b.work() / "ARABC.REC", rw_______);
+    fs::permissions(b.work() / "KTD.SYS", kRw_R__R__ | fs::perms::group_write);
+    const std::set<std::string> before = b.listing();
+
+    // Were the set not listed, the first RETURN would answer the new-set prompt instead.
+    const auto r = b.run(one_test_set(range_from(0)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(b.listing(), before);
+    EXPECT_EQ(brief(b.read("ARABC.REC")), brief(recorded(range_from(0))));
+    EXPECT_EQ(b.read("KTD.SYS"), kTestMode);
+    EXPECT_EQ(b.read("RECABC.REC"), kInfo);
+    EXPECT_EQ(mode_of(b, "ARABC.REC"), rw_______);
+    EXPECT_EQ(mode_of(b, "KTD.SYS"), kRw_R__R__ | fs::perms::group_write);
+}
+
+// A shared folder where the user may write the files but make no new one: the saves are
+// written in place, and nothing of the session is lost.
+TEST(FilesAsFound, AFolderThatTakesNoNewFileStillKeepsTheSaves)
+{
+    Sandbox b;
+    with_set(b);
+    b.write("ktd.sys", settings({1, 0, 0, 0, 0, 0, 0, 0}));
+    for (const char* own : {".script", ".stdout", ".stderr"}) b.write(own, "");
+    const std::set<std::string> before = b.listing();
+    for (const std::string& n : before) give(b, n, kRw_R__R__);
+    for (const char* own : {".script", ".stdout", ".stderr"}) give(b, own, fs::perms::all);
+    give(b, ".", kR__R__R__ | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+
+    const auto r = b.run(one_test_set(range_from(0)), {}, user_uid());
+    if (running_as_root() && (r.status == 126 || r.status == 127)) GTEST_SKIP() << "cannot run as nobody here";
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot save"), std::string::npos) << r.err;
+    EXPECT_EQ(b.listing(), before);
+    EXPECT_EQ(brief(b.read("arabc.rec")), brief(recorded(range_from(0))));
+    EXPECT_EQ(b.read("ktd.sys"), kTestMode);
+}
+
+// Files the user may not write are never replaced, and each failed save says so; the
+// run goes on and ends as usual.
+TEST(FilesAsFound, ReadOnlyFilesAreKeptAndTheFailedSavesReported)
+{
+    Sandbox b;
+    with_set(b);
+    const std::string sys = settings({1, 0, 0, 0, 0, 0, 0, 0});   // a save would set sound on
+    b.write("ktd.sys", sys);
+    const std::string scores = b.read("arabc.rec");
+    for (const std::string& n : b.listing()) give(b, n, kRw_R__R__);
+    give(b, "arabc.rec", kR__R__R__);
+    give(b, "ktd.sys", kR__R__R__);
+    give(b, ".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                     fs::perms::others_exec);
+    const std::set<std::string> before = b.listing();
+
+    const auto r = b.run(one_test_set(range_from(0)), {}, user_uid());
+    if (running_as_root() && (r.status == 126 || r.status == 127)) GTEST_SKIP() << "cannot run as nobody here";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "ktd: cannot save arabc.rec: the file may not be written: Permission denied\n"
+                     "ktd: cannot save ktd.sys: the file may not be written: Permission denied\n");
+    EXPECT_EQ(b.listing(), before);
+    EXPECT_EQ(brief(b.read("arabc.rec")), brief(scores));
+    EXPECT_EQ(b.read("ktd.sys"), sys);
+    EXPECT_EQ(mode_of(b, "arabc.rec"), kR__R__R__);
+    EXPECT_EQ(mode_of(b, "ktd.sys"), kR__R__R__);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,9 +99,12 @@ Sandbox::Result Sandbox::run(const std::string& script, const std::vector<std::s
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0) return r;
     } else {
-        // The other user must reach the working folder and write in it.
+        // The other user must reach the working folder and write in it, unless the test
+        // gave the folder to that user with the permissions it wants.
         fs::permissions(parent_, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
-        fs::permissions(work_, fs::perms::all);
+        struct stat st {};
+        if (::stat(work_.c_str(), &st) != 0 || st.st_uid != static_cast<uid_t>(as_uid))
+            fs::permissions(work_, fs::perms::all);
         // Everything the child needs is prepared before the fork.
         const std::string out = file(".stdout"), err = file(".stderr");
         fs::remove(out);

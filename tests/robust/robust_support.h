@@ -36,7 +36,8 @@ public:
         std::string err;         // standard error
     };
     // Runs `ktd --headless --script` in the working folder. With as_uid >= 0 the program
-    // runs as that user (only possible as root).
+    // runs as that user (only possible as root); the working folder is opened to all
+    // unless it already belongs to that user.
     Result run(const std::string& script, const std::vector<std::string>& extra = {}, int as_uid = -1) const;
 
 private:

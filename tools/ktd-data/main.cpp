@@ -9,6 +9,8 @@
 #include "report.h"
 #include "textfile.h"
 
+#include "data/atomic_file.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -99,7 +101,7 @@ int run_convert(bool encode, const std::string& in_path, const std::string& out_
                   << " in " << in_path << ")\n";
         return 1;
     }
-    if (!write_file_atomically(out_path, out, error)) {
+    if (!atomic_file::write(out_path.c_str(), out, &error)) {
         std::cerr << program << ": " << error << '\n';
         return 1;
     }
@@ -276,7 +278,7 @@ int run_report(const std::string& path, const std::string& out_path, Cp932& cp)
         return std::cout ? 0 : 1;
     }
     std::string error;
-    if (!write_file_atomically(out_path, html, error)) {
+    if (!atomic_file::write(out_path.c_str(), html, &error)) {
         std::cerr << program << ": " << error << '\n';
         return 1;
     }

@@ -1,4 +1,5 @@
-// Whole-file reads, atomic writes and splitting into lines with their line ends.
+// Whole-file reads and splitting into lines with their line ends. Files are written
+// through the program's own writer, data/atomic_file.h.
 #pragma once
 
 #include <string>
@@ -20,9 +21,5 @@ std::vector<TextLine> split_lines(std::string_view data);
 
 // Reads a whole file; false with a message naming the file when it cannot be read.
 bool read_file(const std::string& path, std::string& data, std::string& error);
-
-// Writes through a temporary file in the same folder and renames it over path, so an
-// interrupted run never leaves a half-written file.
-bool write_file_atomically(const std::string& path, std::string_view data, std::string& error);
 
 }  // namespace ktdtool
