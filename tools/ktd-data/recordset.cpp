@@ -1,5 +1,8 @@
 #include "recordset.h"
 
+#include "data/recordfile.h"
+#include "data/sjis.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,22 +19,27 @@ namespace {
 
 // The buffers of the program: longer file names are cut, so they would name other files.
 constexpr std::size_t max_file_name = 13;
+constexpr std::size_t max_player = std::tuple_size_v<decltype(RecordFileGet::rf_player)> - 1;
+constexpr std::size_t max_title = std::tuple_size_v<decltype(Files::f_title)> - 1;
 // Far more than any file of a record set or any question data file can hold.
 constexpr off_t max_input_size = 16 * 1024 * 1024;
 
 struct Token {
     std::string_view text;
-    int line;   // 1-based
+    int line;         // 1-based
+    bool after_nul;   // a NUL byte stands between it and the item before
 };
 
 bool is_stream_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The words a formatted stream read would see, each with its line; CR LF, LF and a bare
-// CR each end a line.
+// The items the program's reads see, each with its line; CR LF, LF and a bare CR each
+// end a line. As for the program, a NUL byte ends a word like a blank, but a number
+// read stops at it.
 std::vector<Token> tokens_of(std::string_view s, int& lines)
 {
     std::vector<Token> out;
     int line = 1;
+    bool nul = false;
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
@@ -40,14 +48,16 @@ std::vector<Token> tokens_of(std::string_view s, int& lines)
             ++i;
             continue;
         }
-        if (is_stream_blank(c)) {
+        if (is_stream_blank(c) || c == '\0') {
+            nul = nul || c == '\0';
             ++i;
             continue;
         }
         const std::size_t start = i;
-        while (i < s.size() && !is_stream_blank(s[i]))
+        while (i < s.size() && !is_stream_blank(s[i]) && s[i] != '\0')
             ++i;
-        out.push_back({s.substr(start, i - start), line});
+        out.push_back({s.substr(start, i - start), line, nul});
+        nul = false;
     }
     // The number of the last line that holds anything: a final line end starts no line.
     lines = s.empty() ? 0 : (s.back() == '\n' || s.back() == '\r') ? line - 1 : line;
@@ -68,8 +78,11 @@ int digit_value(char c)
 // An integer as the program reads it: optional sign, then 0x or 0X for hexadecimal, a
 // leading 0 for octal, else decimal; signed 16-bit. The whole word must be the number,
 // since the program would read a number's tail as the next item.
-std::optional<int> program_integer(std::string_view w)
+std::optional<int> program_integer(const Token& t)
 {
+    if (t.after_nul)
+        return std::nullopt;
+    std::string_view w = t.text;
     bool negative = false;
     if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
         negative = w[0] == '-';
@@ -105,6 +118,12 @@ std::string shown(std::string_view w)
 {
     constexpr std::size_t keep = 24;
     return ascii_or_hex(w.substr(0, keep)) + (w.size() > keep ? "..." : "");
+}
+
+// A number item in messages; a NUL byte before it is what the program stops at.
+std::string shown(const Token& t)
+{
+    return t.after_nul ? shown(t.text) + " after a NUL byte" : shown(t.text);
 }
 
 // A score file named by an information file must be a file of the set's folder with the
@@ -151,13 +170,21 @@ bool read_information_file(std::string_view bytes, InformationFile& info, Diagno
                                   "the three score files (the program refuses such a record set)");
         return false;
     }
-    info.player = items[0].text;
-    if (const auto format = program_integer(items[1].text))
+    // The program keeps what fits its buffers, cut at a character boundary.
+    const auto kept = [&](const Token& t, std::size_t room, const char* what) {
+        const std::size_t n = sjis::fit(t.text, room);
+        if (n < t.text.size())
+            diag.warning(t.line, std::string("the ") + what + " is " + std::to_string(t.text.size()) +
+                                     " bytes long; the program keeps only its first " + std::to_string(n));
+        return std::string(t.text.substr(0, n));
+    };
+    info.player = kept(items[0], max_player, "player name");
+    if (const auto format = program_integer(items[1]))
         info.format = *format;
     else
-        diag.error(items[1].line, "the format code " + shown(items[1].text) +
+        diag.error(items[1].line, "the format code " + shown(items[1]) +
                                       " is not a number the program can read, so it reads nothing after it");
-    info.title = items[2].text;
+    info.title = kept(items[2], max_title, "title");
     info.data_file = items[3].text;
     info.data_file_line = items[3].line;
     if (info.data_file.size() > max_file_name)
@@ -187,10 +214,10 @@ bool read_score_file(std::string_view bytes, ScoreTable& table, Diagnostics& dia
         const Token& t = items[k];
         const int question = static_cast<int>(k / 2) + 1;
         const char* what = k % 2 == 0 ? "times asked" : "streak";
-        const auto value = program_integer(t.text);
+        const auto value = program_integer(t);
         if (!value) {
             diag.error(t.line, std::string("the ") + what + " of question " + std::to_string(question) + ", " +
-                                   shown(t.text) + ", is not a number the program can read (each line holds the "
+                                   shown(t) + ", is not a number the program can read (each line holds the "
                                    "times asked and the streak of one question)");
             return false;
         }

@@ -1,0 +1,302 @@
+// The data tool and the program read every file alike. Whatever file the tool passes
+// (check without an error, a record set that report accepts), the program's own readers
+// must see in it what the tool says is there:
+//
+// - a question data file: the start-up reader and the text loader see the tool's era
+//   and region counts, era names, and per record the era, region and importance numbers,
+//   the year, event, sentence, answer and word group; decode gives the same texts and
+//   numbers in UTF-8;
+// - an information file: the program takes the set, with the tool's player, format code,
+//   title, data file and score file names;
+// - a score file: the program reads the tool's 300 pairs of numbers.
+//
+// Input: byte 0 picks the kind of file, the rest is the file.
+//   0  a question data file as it stands
+//   1  a question data file followed by 300 plain records, so that a short input makes
+//      a whole file (the records after the 300th are ignored)
+//   2  an information file
+//   3  a score file
+#include <algorithm>
+#include <bitset>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/recordfile.h"
+#include "data/sjis.h"
+#include "data/store.h"
+#include "fuzz_support.h"
+#include "ktd-data/convert.h"
+#include "ktd-data/cp932.h"
+#include "ktd-data/datafile.h"
+#include "ktd-data/diagnostics.h"
+#include "ktd-data/recordset.h"
+
+namespace {
+
+using ktdtool::Diagnostics;
+
+constexpr const char* kDataFile = "kotoden.dat";
+constexpr std::string_view kPlainRecord = "0 0 0\r\n1 e\r\nq a\r\nb c d e\r\n";
+
+ktdtool::Cp932& cp932()
+{
+    static ktdtool::Cp932 cp;
+    return cp;
+}
+
+// The program's Shift-JIS text in UTF-8, as decode writes it.
+std::string to_utf8(std::string_view sjis)
+{
+    std::string out;
+    for (std::size_t i = 0; i < sjis.size();) {
+        const std::size_t len = ktdtool::sjis_char_length(sjis, i);
+        const auto ch = len == 0 ? std::nullopt : cp932().decode_char(sjis.substr(i, len));
+        fuzz::check(ch.has_value(), "a text the tool passed is Shift-JIS");
+        out += *ch;
+        i += len;
+    }
+    return out;
+}
+
+// The words of a line as the program splits them (line ends are already gone).
+std::vector<std::string_view> words_of(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+    for (std::size_t i = 0; i < line.size();) {
+        while (i < line.size() && blank(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !blank(line[i])) ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+std::vector<std::string_view> choices_of(std::string_view group)
+{
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < group.size();) {
+        while (i < group.size() && group[i] == ' ') ++i;
+        const std::size_t start = i;
+        while (i < group.size() && group[i] != ' ') ++i;
+        if (i > start) out.push_back(group.substr(start, i - start));
+    }
+    return out;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// A number of a decoded source; the tool passed it, so it is plain decimal.
+int number(std::string_view w)
+{
+    fuzz::check(!w.empty() && w.size() <= 5, "a decoded number has digits");
+    int v = 0;
+    for (const char c : w) {
+        fuzz::check(c >= '0' && c <= '9', "a decoded number is plain decimal");
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+template <std::size_t N>
+bool same(const std::array<char, N>& program, std::string_view tool)
+{
+    return sjis::view(program) == tool;
+}
+
+// `own_lines`: the lines of the input itself, when plain records were added after it.
+void question_data(std::string_view bytes, int own_lines)
+{
+    Diagnostics diag;
+    const ktdtool::QuestionData data = ktdtool::read_question_data(bytes, cp932(), diag);
+    if (diag.errors() > 0) return;
+
+    constexpr int kRecords = ktdtool::limits::questions;
+    const int eras = static_cast<int>(data.eras.size());
+    const int regions = static_cast<int>(data.regions.size());
+    fuzz::check(static_cast<int>(data.records.size()) == kRecords, "check passes only 300 records");
+    fuzz::check(data.header_lines == eras + regions + 4, "header of eras + regions + 4 lines");
+
+    std::vector<std::optional<std::string>> group(kRecords);   // the loader's, where it was asked
+
+    // The start-up reader.
+    DataSet ds;
+    sjis::copy(ds.f_datfile, kDataFile);
+    ds.f_quesnum = kRecords;
+    fuzz::check(ds.dc_nenpyou_2() == 0, "the program takes a file the tool passed");
+    fuzz::check(ds.dc_jidainum == eras, "same number of eras");
+    fuzz::check(ds.dc_junrenum == regions, "same number of regions");
+    for (int k = 0; k < eras; ++k) fuzz::check(same(ds.dc_jidainame[k], data.eras[k]), "same era names");
+    for (int q = 0; q < kRecords; ++q) {
+        const auto& r = data.records[q];
+        fuzz::check(ds.dc_jidai[q] == r.era, "same era number");
+        fuzz::check(ds.dc_junre[q] == r.region, "same region number");
+        fuzz::check(ds.dc_mitudo[q] == r.importance, "same importance");
+    }
+
+    // The text loader, ten questions at a time, as the question loop calls it. Each load
+    // reads the whole file, so not every set is asked for: the first and the last, those
+    // of the input's own records when plain records were added, those of records the
+    // tool warned about, and one picked by the input.
+    constexpr int kSets = kRecords / kSetMax;
+    const auto set_of_line = [&](int line) {   // 1-based file line
+        const int r = (line - 1 - data.header_lines) / ktdtool::limits::record_lines;
+        return line > data.header_lines && r < kRecords ? r / kSetMax : 0;
+    };
+    std::bitset<kSets> sets;
+    sets.set(0).set(kSets - 1).set(std::hash<std::string_view>{}(bytes) % kSets);
+    for (int line = 1; line <= own_lines; line += ktdtool::limits::record_lines) sets.set(set_of_line(line));
+    for (const auto& item : diag.items()) sets.set(set_of_line(item.line));
+    for (int set = 0; set < kSets; ++set) {
+        if (!sets[set]) continue;
+        const int first = set * kSetMax;
+        ds.dq_num = kSetMax;
+        for (int k = 0; k < kSetMax; ++k) {
+            ds.dq_set[k] = static_cast<std::int16_t>(first + k);
+            // A slot the loader does not fill keeps this mark.
+            ds.dq_year[k] = {'?'};
+            ds.dq_event[k] = {'?'};
+            ds.dq_ques[k] = {'?'};
+            ds.dq_answer[k] = {'?'};
+            ds.dq_group[k] = {'?'};
+            ds.dq_jidai[k] = ds.dq_junre[k] = ds.dq_mitudo[k] = -9;
+        }
+        fuzz::check(ds.dq_load(kDataFile, ds.dc_jidainum + ds.dc_junrenum + 4, kRecords) == 0, "the loader opens it");
+        for (int k = 0; k < kSetMax; ++k) {
+            const auto& r = data.records[first + k];
+            fuzz::check(same(ds.dq_year[k], r.year), "same year");
+            fuzz::check(same(ds.dq_event[k], r.event), "same event");
+            fuzz::check(same(ds.dq_ques[k], r.sentence), "same question sentence");
+            fuzz::check(same(ds.dq_answer[k], r.answer), "same answer");
+            const auto choices = choices_of(sjis::view(ds.dq_group[k]));
+            fuzz::check(choices.size() == r.choices.size(), "same number of wrong choices");
+            for (std::size_t c = 0; c < choices.size(); ++c) fuzz::check(choices[c] == r.choices[c], "same wrong choices");
+            group[first + k] = sjis::view(ds.dq_group[k]);
+            fuzz::check(ds.dq_jidai[k] == r.era && ds.dq_junre[k] == r.region && ds.dq_mitudo[k] == r.importance,
+                        "the loader's numbers are the tool's");
+        }
+    }
+
+    // decode: the same texts in UTF-8. It may refuse only bytes the program never reads.
+    const int read_lines = data.header_lines + kRecords * ktdtool::limits::record_lines;
+    Diagnostics decode_diag;
+    std::string source;
+    if (!ktdtool::decode_data(bytes, source, cp932(), decode_diag)) {
+        for (const auto& item : decode_diag.items())
+            if (item.severity == ktdtool::Severity::Error)
+                fuzz::check(item.line > read_lines, "decode refuses only lines after the records");
+        return;
+    }
+    const auto lines = lines_of(source);
+    const std::size_t header = static_cast<std::size_t>(data.header_lines);
+    fuzz::check(lines.size() >= header + 5 * kRecords, "decode keeps every line");
+    const auto first_word = [&](std::size_t i) {
+        const auto w = words_of(lines[i]);
+        fuzz::check(!w.empty(), "a decoded header line holds a word");
+        return w[0];
+    };
+    fuzz::check(number(first_word(2)) == eras, "decode: same number of eras");
+    for (int k = 0; k < eras; ++k)
+        fuzz::check(first_word(3 + k) == to_utf8(sjis::view(ds.dc_jidainame[k])), "decode: same era names");
+    fuzz::check(number(first_word(3 + eras)) == regions, "decode: same number of regions");
+    for (int q = 0; q < kRecords; ++q) {
+        const std::size_t at = header + 5 * static_cast<std::size_t>(q);
+        fuzz::check(lines[at].empty(), "decode: an empty line before each record");
+        const auto nums = words_of(lines[at + 1]);
+        fuzz::check(nums.size() >= 3, "decode: three numbers");
+        fuzz::check(number(nums[0]) == ds.dc_jidai[q] && number(nums[1]) == ds.dc_junre[q] &&
+                        number(nums[2]) == ds.dc_mitudo[q],
+                    "decode: same era, region and importance");
+        const auto l2 = words_of(lines[at + 2]);
+        const auto l3 = words_of(lines[at + 3]);
+        const auto& r = data.records[q];
+        fuzz::check(l2.size() >= 2 && l2[0] == to_utf8(r.year) && l2[1] == to_utf8(r.event), "decode: same year and event");
+        fuzz::check(l3.size() >= 2 && l3[0] == to_utf8(r.sentence) && l3[1] == to_utf8(r.answer),
+                    "decode: same sentence and answer");
+        // The word group is a whole line to the program; the tool keeps its words.
+        const auto l4 = lines[at + 4];
+        if (group[q]) fuzz::check(l4 == to_utf8(*group[q]), "decode: same word group");
+        const auto decoded_choices = choices_of(l4);
+        fuzz::check(decoded_choices.size() == r.choices.size(), "decode: same number of wrong choices");
+        for (std::size_t c = 0; c < decoded_choices.size(); ++c)
+            fuzz::check(decoded_choices[c] == to_utf8(r.choices[c]), "decode: same wrong choices");
+    }
+}
+
+void information_file(std::string_view bytes)
+{
+    Diagnostics diag;
+    ktdtool::InformationFile info;
+    if (!ktdtool::read_information_file(bytes, info, diag)) return;
+    RecordFileGet rf;
+    sjis::copy(rf.rf_inffile, "recabc.rec");
+    fuzz::check(rf.rf_inf() == 0, "the program takes a set the tool accepts");
+    fuzz::check(same(rf.rf_player, info.player), "same player");
+    fuzz::check(rf.f_format == info.format, "same format code");
+    fuzz::check(same(rf.f_title, info.title), "same title");
+    fuzz::check(same(rf.f_datfile, info.data_file), "same question data file");
+    for (std::size_t m = 0; m < rf.rf_file.size(); ++m)
+        fuzz::check(same(rf.rf_file[m], info.score_files[m]), "same score files");
+}
+
+void score_file(std::string_view bytes)
+{
+    Diagnostics diag;
+    ktdtool::ScoreTable table;
+    if (!ktdtool::read_score_file(bytes, table, diag)) return;
+    RecordFileGet rf;
+    rf.f_quesnum = ktdtool::limits::questions;
+    rf.rf_asked.fill(-7);
+    rf.rf_streak.fill(-7);
+    sjis::copy(rf.f_recfile, "arabc.rec");
+    fuzz::check(rf.rf_load() == 0, "the program opens a score file the tool accepts");
+    for (int q = 0; q < ktdtool::limits::questions; ++q) {
+        fuzz::check(rf.rf_asked[q] == table.asked[q], "same times asked");
+        fuzz::check(rf.rf_streak[q] == table.streak[q], "same streak");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::enter_private_folder();
+    cp932();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1) return 0;
+    std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+    const int kind = data[0] & 3;
+    if (kind == 2) {
+        fuzz::put("recabc.rec", data + 1, size - 1);
+        information_file(file);
+    } else if (kind == 3) {
+        fuzz::put("arabc.rec", data + 1, size - 1);
+        score_file(file);
+    } else {
+        int own_lines = 0;
+        if (kind == 1) {
+            own_lines = static_cast<int>(std::count(file.begin(), file.end(), '\n')) + 1;
+            for (int i = 0; i < ktdtool::limits::questions; ++i) file += kPlainRecord;
+        }
+        fuzz::put(kDataFile, reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+        question_data(file, own_lines);
+    }
+    return 0;
+}
