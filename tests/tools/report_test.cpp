@@ -432,7 +432,8 @@ TEST_F(ReportTool, CommandLine)
 
 TEST_F(ReportTool, EscapesTextsFromTheFiles)
 {
-    const std::string hostile = "<img/src=x/onerror=alert('x')>&amp;\"";
+    // 29 bytes, the longest player name the program keeps.
+    const std::string hostile = "<svg/onload=alert('x')>&amp;\"";
     auto lines = question_lines();
     lines[static_cast<std::size_t>(record_line(4, 2) - 1)] = "4 <i>A&B</i>";
     lines[3] = "<u>BC";
@@ -446,9 +447,9 @@ TEST_F(ReportTool, EscapesTextsFromTheFiles)
     const ToolRun r = report(dir_, {"--out", "-", "."});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& html = r.out;
-    for (const char* raw : {"<img", "<i>A", "<b>t", "<u>", "alert('x')"})
+    for (const char* raw : {"<svg", "<i>A", "<b>t", "<u>", "alert('x')"})
         EXPECT_EQ(html.find(raw), std::string::npos) << raw;
-    for (const char* escaped : {"&lt;img/src=x/onerror=alert(&#39;x&#39;)&gt;&amp;amp;&quot;",
+    for (const char* escaped : {"&lt;svg/onload=alert(&#39;x&#39;)&gt;&amp;amp;&quot;",
                                 "&lt;i&gt;A&amp;B&lt;/i&gt;", "&quot;&gt;&lt;b&gt;t&lt;/b&gt;", "&lt;u&gt;BC"})
         EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
     // The Shift-JIS of the files becomes the page's UTF-8.
