@@ -1,6 +1,7 @@
 #include "gfx/tview.h"
 
 #include "input/pc98.h"
+#include "text/cp932.h"
 
 #include <cstddef>
 #include <cstring>
@@ -9,17 +10,12 @@
 
 namespace {
 
-bool is_lead_byte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // Bytes of s that fit in `room` bytes without splitting a double-byte character.
 std::size_t fitting_prefix(const char* s, std::size_t room)
 {
     std::size_t i = 0;
     while (s[i] != '\0') {
-        const std::size_t n = (is_lead_byte(static_cast<unsigned char>(s[i])) && s[i + 1] != '\0') ? 2 : 1;
+        const std::size_t n = (cp932::is_lead(static_cast<unsigned char>(s[i])) && s[i + 1] != '\0') ? 2 : 1;
         if (i + n > room)
             break;
         i += n;

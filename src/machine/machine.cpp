@@ -1,11 +1,10 @@
 #include "machine/machine.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 
 #include "machine/fonts.h"
 #include "machine/services.h"
+#include "text/cp932.h"
 
 namespace machine {
 namespace {
@@ -62,42 +61,29 @@ bool Machine::load_fonts() {
 
 std::string Machine::text_dump_utf8() const {
     std::string out;
-    iconv_t cd = iconv_open("UTF-8", "CP932");
     for (int r = 0; r < rows_; ++r) {
         std::string line;
         for (int c = 0; c < kColumns; ++c) {
             const TextCell& cell = this->cell(c, r);
-            char in[2] = {static_cast<char>(cell.byte), 0};
-            std::size_t il = 1;
+            std::uint16_t code = cell.byte;
             if (cell.part == 1 && c + 1 < kColumns && this->cell(c + 1, r).part == 2) {
-                in[1] = static_cast<char>(this->cell(c + 1, r).byte);
-                il = 2;
+                code = static_cast<std::uint16_t>(cell.byte << 8 | this->cell(c + 1, r).byte);
                 ++c;
             } else if (cell.part != 0) {
                 line.push_back(' ');   // half a character
                 continue;
             }
-            if (cell.byte < 0x80) {
-                line.push_back(static_cast<char>(cell.byte < 0x20 ? ' ' : cell.byte));
+            if (code < 0x80) {
+                line.push_back(static_cast<char>(code < 0x20 ? ' ' : code));
                 continue;
             }
-            char buf[8];
-            char* ip = in;
-            char* op = buf;
-            std::size_t ol = sizeof buf;
-            bool ok = cd != reinterpret_cast<iconv_t>(-1);
-            if (ok) {
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0;
-            }
-            if (ok) line.append(buf, sizeof buf - ol);
+            if (const char32_t cp = cp932::to_unicode(code)) cp932::append_utf8(line, cp);
             else line.push_back('?');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line;
         out.push_back('\n');
     }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     return out;
 }
 

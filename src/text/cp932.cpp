@@ -2,13 +2,13 @@
 
 #include <array>
 
+#include "text/cp932_encode.h"
+
 namespace cp932 {
 
 namespace {
 
 #include "text/cp932_decode.inc"
-
-constexpr bool is_lead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The encoding direction indexed by character (BMP only: nothing beyond it encodes).
 constexpr std::array<std::uint16_t, 0x10000> make_encode_index()
@@ -26,7 +26,7 @@ char32_t to_unicode(std::uint16_t code)
 {
     if (code < 0x100) return kSingle[code];
     const unsigned lead = code >> 8, trail = code & 0xFF;
-    if (!is_lead(lead) || trail < 0x40 || trail > 0xFC) return 0;
+    if (!is_lead(static_cast<unsigned char>(lead)) || trail < 0x40 || trail > 0xFC) return 0;
     const unsigned row = lead < 0xA0 ? lead - 0x81 : lead - 0xE0 + 31;
     return kDouble[row * 189 + (trail - 0x40)];
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/cp932.h"
 #include "text/cp932_encode.h"
 
 namespace sjis_literals {

@@ -1,10 +1,7 @@
 #include "cp932.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 
 namespace ktdtool {
 
@@ -42,57 +39,31 @@ std::string hex_bytes(std::string_view bytes)
     return out;
 }
 
-namespace {
-
-iconv_t open_or_throw(const char* to, const char* from)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("this system's iconv cannot convert from ") + from + " to " + to);
-    return cd;
-}
-
-}  // namespace
-
-Cp932::Cp932()
-    : to_utf8_(open_or_throw("UTF-8", "CP932")), from_utf8_(open_or_throw("CP932", "UTF-8"))
-{
-}
-
-Cp932::~Cp932()
-{
-    iconv_close(static_cast<iconv_t>(to_utf8_));
-    iconv_close(static_cast<iconv_t>(from_utf8_));
-}
-
-std::optional<std::string> Cp932::convert(void* handle, std::string_view in)
-{
-    auto cd = static_cast<iconv_t>(handle);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string input(in);
-    char out[16];
-    char* inp = input.data();
-    std::size_t inleft = input.size();
-    char* outp = out;
-    std::size_t outleft = sizeof out;
-    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<std::size_t>(-1) || inleft != 0)
-        return std::nullopt;
-    // Flush any shift state (none for these encodings, but cheap to be correct).
-    if (iconv(cd, nullptr, nullptr, &outp, &outleft) == static_cast<std::size_t>(-1))
-        return std::nullopt;
-    if (outp == out)
-        return std::nullopt;
-    return std::string(out, static_cast<std::size_t>(outp - out));
-}
-
 std::optional<std::string> Cp932::decode_char(std::string_view sjis)
 {
-    return convert(to_utf8_, sjis);
+    if (sjis.empty() || sjis.size() > 2) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(sjis[0]);
+    if ((sjis.size() == 2) != sjis_lead(lead)) return std::nullopt;
+    const auto code = static_cast<std::uint16_t>(sjis.size() == 2 ? lead << 8 | static_cast<unsigned char>(sjis[1]) : lead);
+    const char32_t cp = cp932::to_unicode(code);
+    if (cp == 0 && code != 0) return std::nullopt;
+    std::string out;
+    cp932::append_utf8(out, cp);
+    return out;
 }
 
 std::optional<std::string> Cp932::encode_char(std::string_view utf8)
 {
-    return convert(from_utf8_, utf8);
+    if (utf8.empty()) return std::nullopt;
+    std::size_t i = 0;
+    const char32_t cp = cp932::next_utf8(utf8, i);
+    if (cp == cp932::kBadUtf8 || i != utf8.size()) return std::nullopt;
+    const std::uint16_t code = cp932::from_unicode(cp);
+    if (code == 0 && cp != 0) return std::nullopt;
+    std::string out;
+    if (code > 0xFF) out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
+    return out;
 }
 
 std::string Cp932::display(std::string_view sjis)
@@ -121,49 +92,14 @@ std::string Cp932::display(std::string_view sjis)
 
 std::size_t utf8_char_length(std::string_view s, std::size_t i)
 {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80)
-        return 1;
-    std::size_t len;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size())
-        return 0;
-    for (std::size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-            return 0;
-    const char32_t cp = utf8_code_point(s.substr(i, len));
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
+    const std::size_t start = i;
+    return cp932::next_utf8(s, i) == cp932::kBadUtf8 ? 0 : i - start;
 }
 
 char32_t utf8_code_point(std::string_view seq)
 {
-    const auto b0 = static_cast<unsigned char>(seq[0]);
-    char32_t cp;
-    if (seq.size() == 1)
-        return b0;
-    if (seq.size() == 2)
-        cp = b0 & 0x1F;
-    else if (seq.size() == 3)
-        cp = b0 & 0x0F;
-    else
-        cp = b0 & 0x07;
-    for (std::size_t k = 1; k < seq.size(); ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(seq[k]) & 0x3F);
-    return cp;
+    std::size_t i = 0;
+    return cp932::next_utf8(seq, i);
 }
 
 std::string code_point_name(char32_t cp)

@@ -1,7 +1,7 @@
 // Shift-JIS (CP932) byte structure and conversion to and from UTF-8.
 //
 // The conversions go one character at a time so that every failure can be pinned to
-// the character that caused it; iconv does the mapping itself.
+// the character that caused it; the program's CP932 table does the mapping itself.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "text/cp932.h"
+
 namespace ktdtool {
 
 // Bytes 0x81-0x9F and 0xE0-0xFC start a double-byte character.
-inline bool sjis_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-inline bool sjis_trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+inline bool sjis_lead(unsigned char c) { return cp932::is_lead(c); }
+inline bool sjis_trail(unsigned char c) { return cp932::is_trail(c); }
 // A byte that stands alone: ASCII and the half-width katakana.
 inline bool sjis_single(unsigned char c) { return c <= 0x7F || (c >= 0xA1 && c <= 0xDF); }
 // The user-defined area that no font holds.
@@ -31,11 +33,6 @@ std::string hex_bytes(std::string_view bytes);
 
 class Cp932 {
 public:
-    Cp932();
-    ~Cp932();
-    Cp932(const Cp932&) = delete;
-    Cp932& operator=(const Cp932&) = delete;
-
     // One Shift-JIS character (1 or 2 bytes) to UTF-8; nothing when CP932 has no
     // character with that code.
     std::optional<std::string> decode_char(std::string_view sjis);
@@ -44,11 +41,6 @@ public:
 
     // A Shift-JIS text shown in UTF-8 for messages: undecodable bytes become <hex>.
     std::string display(std::string_view sjis);
-
-private:
-    std::optional<std::string> convert(void* cd, std::string_view in);
-    void* to_utf8_;
-    void* from_utf8_;
 };
 
 // Length of the UTF-8 sequence at s[i] (1-4), or 0 when it is malformed (bad lead,

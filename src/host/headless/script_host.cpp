@@ -5,9 +5,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "host/common/cp932.h"
 #include "host/common/keys.h"
 #include "host/common/png.h"
+#include "text/cp932.h"
 
 namespace host {
 namespace {
@@ -70,7 +70,7 @@ ScriptHost::Command parse_line(std::string_view line, int number) {
     } else if (cmd == "type") {
         const std::string_view text = rest_of_line(line, cmd);
         if (text.empty()) throw fail("usage: type TEXT");
-        auto sjis = utf8_to_cp932(text);
+        auto sjis = cp932::from_utf8(text);
         if (!sjis) throw fail("text is not UTF-8 that Shift-JIS can hold");
         c.kind = Kind::type;
         c.arg = std::move(*sjis);

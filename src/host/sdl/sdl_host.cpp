@@ -14,10 +14,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/common/cp932.h"
 #include "host/common/keymap.h"
 #include "host/common/layout.h"
 #include "machine/machine.h"
+#include "text/cp932.h"
 
 namespace host {
 namespace {
@@ -401,7 +401,7 @@ void SdlHost::handle(const SDL_Event& e) {
         push_key(e.key);
         break;
     case SDL_TEXTINPUT:
-        if (auto sjis = utf8_to_cp932(e.text.text); sjis && !sjis->empty()) {
+        if (auto sjis = cp932::from_utf8(e.text.text); sjis && !sjis->empty()) {
             ev.kind = Kind::text;
             ev.text = std::move(*sjis);
             pending_.push_back(std::move(ev));
