@@ -277,6 +277,25 @@ TEST_F(ReportTool, CountsEveryStandingPerTypeEraAndRegion)
     EXPECT_EQ(after, before);
 }
 
+// A PC-98 disk's set: upper-case file names, the names inside as the program wrote them.
+// The report finds and reads it as the program does.
+TEST_F(ReportTool, UpperCaseNamesOfAPc98DiskAreFoundAsTheProgramFindsThem)
+{
+    fs::rename(dir_ / "q.dat", dir_ / "Q.DAT");
+    write(dir_ / "RECUP.REC", crlf(info_lines("Taro", "up")));
+    write(dir_ / "ARUP.REC", learned_scores());
+    write(dir_ / "BRUP.REC", unasked_scores());
+    write(dir_ / "CRUP.REC", unasked_scores());
+    const ToolRun r = report(dir_, {"."});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string html = read(dir_ / "report.html");
+    EXPECT_NE(html.find("RECUP.REC"), std::string::npos);
+    Counts learned{};
+    learned[Learned] = kQuestions;
+    const std::string row = part(html, "<tr data-type=\"0\">", "</tr>");
+    EXPECT_EQ(all_matches(row, "data-counts=\"([0-9 ]*)\""), std::vector<std::string>{counts_text(learned)});
+}
+
 TEST_F(ReportTool, FolderOfTwoPlayersGivesTwoSummaryRows)
 {
     make_set("Hanako", "HA", unasked_scores(), pattern_scores(), learned_scores());

@@ -10,6 +10,7 @@
 #include "textfile.h"
 
 #include "data/atomic_file.h"
+#include "input/pc98.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,6 +113,13 @@ int run_convert(bool encode, const std::string& in_path, const std::string& out_
 
 namespace fs = std::filesystem;
 
+// An information file's name as the program's search matches it: rec*.rec in any case.
+bool is_info_file_name(const std::string& name)
+{
+    const std::string folded = dos_fold(name);
+    return folded.size() >= 7 && folded.compare(0, 3, "rec") == 0 && folded.compare(folded.size() - 4, 4, ".rec") == 0;
+}
+
 // The information files of a folder, as the program looks for them: ordinary files
 // named rec*.rec, here in name order so that the page does not depend on the disk.
 bool find_record_sets(const std::string& folder, std::vector<std::string>& found)
@@ -124,8 +132,7 @@ bool find_record_sets(const std::string& folder, std::vector<std::string>& found
     }
     for (const fs::directory_entry& e : it) {
         const std::string name = e.path().filename().string();
-        if (name.size() >= 7 && name.compare(0, 3, "rec") == 0 && name.compare(name.size() - 4, 4, ".rec") == 0 &&
-            e.is_regular_file(ec))
+        if (is_info_file_name(name) && e.is_regular_file(ec))
             found.push_back((fs::path(folder) / name).string());
     }
     std::sort(found.begin(), found.end());
@@ -139,7 +146,7 @@ bool find_record_sets(const std::string& folder, std::vector<std::string>& found
 std::string set_name_of(const std::string& info_file)
 {
     const std::string name = fs::path(info_file).filename().string();
-    if (name.size() >= 7 && name.compare(0, 3, "rec") == 0 && name.compare(name.size() - 4, 4, ".rec") == 0)
+    if (is_info_file_name(name))
         return name.substr(3, name.size() - 7);
     return fs::path(info_file).stem().string();
 }
@@ -203,11 +210,11 @@ bool ReportRun::load(const std::string& info_path, ReportSet& set)
     if (!info_ok)
         return false;
 
-    // The program finds every file of a set in its own folder.
+    // The program finds every file of a set in its own folder, by its name in any case.
     const fs::path folder = fs::path(info_path).parent_path();
     bool ok = true;
     for (std::size_t m = 0; m < set.scores.size(); ++m) {
-        const std::string path = (folder / set.info.score_files[m]).string();
+        const std::string path = dos_resolve((folder / set.info.score_files[m]).string().c_str());
         const int line = set.info.score_file_lines[m];
         if (!read_input_file(path, bytes, error)) {
             std::cerr << info_path << ':' << line << ": the score file named here cannot be read (" << error << ")\n";
@@ -221,7 +228,7 @@ bool ReportRun::load(const std::string& info_path, ReportSet& set)
         score_diag.print(std::cerr, path);
     }
 
-    const std::string data_path = (folder / set.info.data_file).string();
+    const std::string data_path = dos_resolve((folder / set.info.data_file).string().c_str());
     const LoadedData& d = data_file(data_path);
     const int line = set.info.data_file_line;
     if (!d.error.empty()) {

@@ -2,6 +2,7 @@
 
 #include "data/recordfile.h"
 #include "data/sjis.h"
+#include "input/pc98.h"
 
 #include <sys/stat.h>
 
@@ -133,7 +134,7 @@ bool score_file_name_ok(std::string_view name)
     constexpr std::string_view ext = ".rec";
     if (name.size() <= ext.size() || name.size() > max_file_name || name.front() == '.')
         return false;
-    if (name.substr(name.size() - ext.size()) != ext)
+    if (dos_fold(name.substr(name.size() - ext.size())) != ext)   // as DOS matches it, in any case
         return false;
     for (const char c : name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
