@@ -17,11 +17,16 @@
 #include "host/headless/script_host.h"
 #include "machine/machine.h"
 #if KTD_WITH_SDL
+#include <dlfcn.h>
+
 #include "host/sdl/window_host.h"
 #endif
 
 #ifndef KTD_SHARE_FROM_BIN
 #define KTD_SHARE_FROM_BIN "../share/tokinowatari"
+#endif
+#ifndef KTD_WINDOW_FROM_BIN
+#define KTD_WINDOW_FROM_BIN "../lib/tokinowatari"
 #endif
 
 namespace {
@@ -254,6 +259,29 @@ bool enter_data_dir(const host::Places& places) {
     return true;
 }
 
+#if KTD_WITH_SDL
+// The window host lives in the module ktd-window.so, beside the executable (the build
+// tree, a portable folder) or where it is installed, and is loaded only for the window:
+// a headless run then never loads SDL and what comes with it.
+std::unique_ptr<host::WindowHost> open_window(const std::filesystem::path& exe_dir,
+                                              const host::WindowOptions& opts) {
+    void* module = nullptr;
+    std::string why = "no ktd-window.so beside the program or in " + (exe_dir / KTD_WINDOW_FROM_BIN).string();
+    if (!exe_dir.empty())
+        for (const std::filesystem::path& dir : {exe_dir, exe_dir / KTD_WINDOW_FROM_BIN}) {
+            const std::filesystem::path file = dir / "ktd-window.so";
+            if (!std::filesystem::exists(file)) continue;
+            if ((module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))) break;
+            why = dlerror();
+        }
+    if (!module) throw std::runtime_error("cannot load the window: " + why);
+    using Open = host::WindowHost* (*)(const host::WindowOptions&);
+    const auto open = reinterpret_cast<Open>(dlsym(module, "ktd_open_window"));
+    if (!open) throw std::runtime_error(std::string("not a window module: ") + dlerror());
+    return std::unique_ptr<host::WindowHost>(open(opts));
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -300,7 +328,7 @@ int main(int argc, char** argv) {
     if (!enter_data_dir(places)) return 1;
     std::unique_ptr<host::WindowHost> h;
     try {
-        h = host::make_window_host(opts);
+        h = open_window(req.exe_dir, opts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ktd: %s\n", e.what());
         return 1;

@@ -25,3 +25,6 @@ public:
 std::unique_ptr<WindowHost> make_window_host(const WindowOptions& opts);
 
 } // namespace host
+
+// The same, as the window module (ktd-window.so) exports it: the caller owns the host.
+extern "C" host::WindowHost* ktd_open_window(const host::WindowOptions& opts);
