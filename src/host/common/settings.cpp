@@ -1,14 +1,11 @@
 #include "host/common/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "data/atomic_file.h"
 
 namespace host {
 namespace {
@@ -105,25 +102,9 @@ std::string save_settings(const std::filesystem::path& file, const HostSettings&
         std::filesystem::create_directories(file.parent_path(), ec);
         if (ec) return "cannot create " + file.parent_path().string() + ": " + ec.message();
     }
-    const std::string text = format_settings(s);
-    std::filesystem::path tmp = file;
-    tmp += ".tmp" + std::to_string(getpid());
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot write " + tmp.string() + ": " + std::strerror(errno);
-    int err = 0;
-    for (std::size_t done = 0; err == 0 && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n > 0) done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR) err = errno;
-    }
-    if (err == 0 && fsync(fd) != 0) err = errno;
-    if (close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(tmp.c_str(), file.c_str()) != 0) err = errno;
-    if (err != 0) {
-        std::filesystem::remove(tmp, ec);
-        return "cannot write " + file.string() + ": " + std::strerror(err);
-    }
-    return {};
+    std::string error;
+    atomic_file::write(file.c_str(), format_settings(s), &error);
+    return error;
 }
 
 } // namespace host

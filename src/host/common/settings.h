@@ -35,8 +35,8 @@ std::string format_settings(const HostSettings& s);
 // A missing or unreadable file gives the defaults.
 HostSettings load_settings(const std::filesystem::path& file);
 
-// Creates the folder when needed, writes a temporary file beside `file` and renames it
-// over the old one. Returns an error message, empty on success.
+// Creates the folder when needed and replaces `file` through the program's one writer
+// (data/atomic_file.h). Returns an error message, empty on success.
 std::string save_settings(const std::filesystem::path& file, const HostSettings& s);
 
 } // namespace host
