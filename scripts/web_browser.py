@@ -311,6 +311,24 @@ class Browser:
         self.want(rgba)
         return self.driver.execute_async_script(_WAIT_PICTURE, limit * 1000)
 
+    def settle(self, limit=20):
+        """Waits until the page waits for input and no frame has come for 0.3 s."""
+        until, last, since = time.monotonic() + limit, None, time.monotonic()
+        while time.monotonic() < until:
+            now = self.js("return window.ktd.waiting ? window.ktd.frames : null")
+            if now is None or now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= 0.3:
+                return
+            time.sleep(0.05)
+        raise PageError(f"the page did not settle within {limit} s")
+
+    def screenshot(self, path):
+        """The whole viewport as a PNG, in device pixels."""
+        shot = self.cdp("Page.captureScreenshot", format="png")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+
     def canvas_png(self):
         url = self.js("const c = document.getElementById('screen');"
                       "return c ? c.toDataURL('image/png') : null;")
@@ -358,6 +376,49 @@ class Browser:
     def metrics(self):
         self.cdp("Performance.enable")
         return {m["name"]: m["value"] for m in self.cdp("Performance.getMetrics")["metrics"]}
+
+
+def e2e_steps(source=os.path.join(ROOT, "data", "kotoden.txt")):
+    """The whole-session sequence of scripts/e2e-steps as step tuples: ("shot", NAME),
+    ("key", [KEY...]), ("type", TEXT), ("numlock",); and ("compose", [STAGE...], TEXT)
+    where a test adds one."""
+    lines = subprocess.run([os.path.join(ROOT, "scripts", "e2e-steps"), source], check=True,
+                           stdout=subprocess.PIPE, text=True).stdout.splitlines()
+    steps = []
+    for line in lines:
+        kind, _, rest = line.partition(" ")
+        if kind in ("shot", "check"):
+            steps.append(("shot", rest))
+        elif kind == "key":
+            steps.append(("key", rest.split()))
+        elif kind == "type":
+            steps.append(("type", rest))
+        elif kind == "numlock":
+            steps.append(("numlock",))
+        else:
+            raise PageError(f"unknown step {line!r} from scripts/e2e-steps")
+    return steps
+
+
+def give(b, step, touch=False):
+    """Gives the page the input of one step: keys on the keyboard or, with TOUCH, as taps
+    on the on-screen keys and text as an on-screen keyboard inserts it."""
+    kind = step[0]
+    if kind == "key":
+        for k in step[1]:
+            if touch:
+                b.tap(TOUCH_CODES[k])
+            else:
+                b.key(k)
+    elif kind == "type":
+        if touch:
+            b.insert_text(step[1])
+        else:
+            b.type_keys(step[1])
+    elif kind == "compose":
+        b.compose(step[1], step[2])
+    elif kind == "numlock" and not touch:
+        b.key("NUMLOCK")
 
 
 def headless(ktd, folder, script, lines):
