@@ -340,10 +340,6 @@ class Browser:
             raise PageError(f"ktd.files() failed: {r['error']}")
         return {k: base64.b64decode(v) for k, v in r["files"].items()}
 
-    def text_of(self, element_id):
-        return self.js("const e = document.getElementById(arguments[0]);"
-                       "return e ? e.textContent : null;", element_id)
-
     def wait_for(self, script, limit=10, *args):
         """Polls a JS expression (a function body returning a value) until it is truthy."""
         until = time.monotonic() + limit
