@@ -39,7 +39,7 @@ SECTION = "## The web page in headless Chromium"
 
 PROBE = r"""
 (() => {
-    const probe = window.__probe = {firstPut: null, memories: []};
+    const probe = window.__probe = {firstPut: null, memories: [], wasmStart: null, wasmEnd: null};
     const proto = CanvasRenderingContext2D.prototype;
     for (const name of ["putImageData", "drawImage"]) {
         const original = proto[name];
@@ -58,7 +58,13 @@ PROBE = r"""
     };
     for (const name of ["instantiate", "instantiateStreaming"]) {
         const original = WA[name];
-        if (original) WA[name] = function (...args) { return original.apply(this, args).then(keep); };
+        if (original) WA[name] = function (...args) {
+            if (probe.wasmStart === null) probe.wasmStart = performance.now();
+            return original.apply(this, args).then(r => {
+                if (probe.wasmEnd === null) probe.wasmEnd = performance.now();
+                return keep(r);
+            });
+        };
     }
     const Memory = WA.Memory;
     WA.Memory = function (d) { const m = new Memory(d); probe.memories.push(m); return m; };
@@ -101,28 +107,57 @@ def renderer_of(b):
     return max(pids, key=lambda p: wb.status_kb(p, "VmRSS"))
 
 
-def load(page, work, settle, idle):
-    """One load of PAGE in a new browser: start-up, memory and (if IDLE) idle figures."""
+def idle_figures(b, seconds):
+    """CPU of every renderer and the main thread's task time over SECONDS of waiting."""
+    pids = b.renderers()
+    f0, m0, t0 = b.js("return window.ktd.frames"), b.metrics(), {p: wb.cpu_ticks(p) for p in pids}
+    time.sleep(seconds)
+    f1, m1, t1 = b.js("return window.ktd.frames"), b.metrics(), {p: wb.cpu_ticks(p) for p in pids}
+    return {"ticks": sum(t1[p] - t0[p] for p in pids),
+            "task_ms": 1000 * (m1["TaskDuration"] - m0["TaskDuration"]),
+            "script_ms": 1000 * (m1["ScriptDuration"] - m0["ScriptDuration"]),
+            "frames": f1 - f0}
+
+
+def to_main_menu(b):
+    """The first start's two name prompts, as the end-to-end session answers them."""
+    for step in wb.e2e_steps():
+        if step[0] == "shot":
+            b.settle()
+            if step[1] == "05-menu":
+                if "recmk.rec" not in b.files():
+                    raise wb.PageError("the name prompts did not make the record set mk")
+                return
+        else:
+            wb.give(b, step)
+    raise wb.PageError("the session has no main menu")
+
+
+def load(page, work, settle, idle, menu):
+    """One load of PAGE in a new browser: start-up and memory; with IDLE, idle figures at
+    the first screen and, with MENU, at the main menu."""
     profile = tempfile.mkdtemp(dir=work)
     b = wb.Browser(profile, probe=PROBE)
     try:
         b.open(page)
-        first = b.js("return window.__probe.firstPut")
+        first, wasm_start, wasm_end, parsed = b.js(
+            "const p = window.__probe, n = performance.getEntriesByType('navigation')[0];"
+            "return [p.firstPut, p.wasmStart, p.wasmEnd, n ? n.domInteractive : null];")
         if first is None:
             raise wb.PageError(f"{page}: nothing was drawn on the canvas")
         time.sleep(settle)
         heap = b.cdp("Runtime.getHeapUsage")
         wasm = b.js("return Math.max(0, ...window.__probe.memories.map(m => m.buffer.byteLength))")
         pid = renderer_of(b)
-        r = {"first_ms": first, "heap_used": heap["usedSize"], "heap_total": heap["totalSize"],
+        r = {"first_ms": first, "parsed_ms": parsed, "wasm_start_ms": wasm_start,
+             "wasm_end_ms": wasm_end, "heap_used": heap["usedSize"], "heap_total": heap["totalSize"],
              "wasm": wasm, "rss_kb": wb.status_kb(pid, "VmRSS"), "hwm_kb": wb.status_kb(pid, "VmHWM")}
         if idle:
-            m0, t0 = b.metrics(), wb.cpu_ticks(pid)
-            time.sleep(idle)
-            m1, t1 = b.metrics(), wb.cpu_ticks(pid)
-            r.update(ticks=t1 - t0, task_ms=1000 * (m1["TaskDuration"] - m0["TaskDuration"]),
-                     script_ms=1000 * (m1["ScriptDuration"] - m0["ScriptDuration"]),
-                     frames=b.js("return window.ktd.frames"))
+            r["idle first"] = idle_figures(b, idle)
+            if menu:
+                to_main_menu(b)
+                time.sleep(settle)
+                r["idle menu"] = idle_figures(b, idle)
         return r
     finally:
         b.close()
@@ -165,27 +200,52 @@ def report(a, pages, results):
     for key, name in (("rss_kb", "renderer process, VmRSS"), ("hwm_kb", "renderer process, VmHWM")):
         v, rv = med(ktd, key) * 1024, med(ref, key) * 1024
         out.append(f"| {name} | {v / 1e6:.0f} MB | {rv / 1e6:.0f} MB | {v / rv:.2f} | – | – |")
-    ki = [r for r in ktd if "ticks" in r]
-    ri = [r for r in ref if "ticks" in r]
-    out.append(f"| idle {a.idle:g} s: renderer clock ticks, median (max) | {med(ki, 'ticks'):g} "
-               f"({max(r['ticks'] for r in ki)}) | {med(ri, 'ticks'):g} ({max(r['ticks'] for r in ri)}) "
-               f"| – | as the reference | {yes(max(r['ticks'] for r in ki) <= max(r['ticks'] for r in ri) + 1)} |")
-    out.append(f"| idle {a.idle:g} s: main-thread task time (script time) | {med(ki, 'task_ms'):.1f} "
-               f"({med(ki, 'script_ms'):.1f}) ms | {med(ri, 'task_ms'):.1f} ({med(ri, 'script_ms'):.1f}) ms "
-               f"| – | – | – |")
-    out.append(f"| idle {a.idle:g} s: frames drawn | {med(ki, 'frames') - 1:g} more | – | – | none | "
-               f"{yes(all(r['frames'] == ki[0]['frames'] for r in ki))} |")
     out.append("")
-    out.append("One clock tick is 1/%d s of CPU (utime + stime of the renderer). Every load:" %
-               os.sysconf("SC_CLK_TCK"))
+    out.append(f"Idle: {a.idle:g} s at a waiting screen; CPU clock ticks of every renderer "
+               f"(utime + stime of /proc/PID/stat, 1 tick = 1/{os.sysconf('SC_CLK_TCK')} s), the "
+               f"main thread's task and script time (CDP Performance.getMetrics), frames drawn.")
+    out.append("")
+    out.append("| Screen | clock ticks, median (max) | task time | script time | frames | target | met |")
+    out.append("|---|---:|---:|---:|---:|---|---|")
+    rows = (("reference page, after its one frame", ref, "idle first", None),
+            ("page, first start: record-set name prompt (a blinking cell)", ktd, "idle first",
+             "2 frames a second, nothing else"),
+            ("page, main menu", ktd, "idle menu", "no frame; ticks as the reference"))
+    ref_max = max((r["idle first"]["ticks"] for r in ref if "idle first" in r), default=0)
+    for name, rs, key, target in rows:
+        xs = [r[key] for r in rs if key in r]
+        if not xs:
+            continue
+        ticks = [x["ticks"] for x in xs]
+        frames = statistics.median(x["frames"] for x in xs)
+        if target is None:
+            met = "–"
+        elif key == "idle menu":
+            met = yes(max(ticks) <= ref_max + 1 and all(x["frames"] == 0 for x in xs))
+        else:
+            met = yes(all(x["frames"] <= 2 * a.idle + 1 for x in xs))
+        out.append(f"| {name} | {statistics.median(ticks):g} ({max(ticks)}) | "
+                   f"{statistics.median(x['task_ms'] for x in xs):.1f} ms | "
+                   f"{statistics.median(x['script_ms'] for x in xs):.1f} ms | {frames:g} | "
+                   f"{target or '–'} | {met} |")
+    out.append("")
+    out.append("Every load:")
     out.append("")
     for name, rs in (("page", ktd), ("reference", ref)):
         out.append(f"- {name}: first frame " + ", ".join(f"{r['first_ms']:.0f}" for r in rs)
-                   + " ms; JS heap used " + ", ".join(f"{r['heap_used'] / 1e6:.2f}" for r in rs)
+                   + " ms (the page parsed at " + ", ".join(f"{r['parsed_ms'] or 0:.0f}" for r in rs)
+                   + "; WebAssembly compiled and instantiated from "
+                   + ", ".join(f"{r['wasm_start_ms'] or 0:.0f}–{r['wasm_end_ms'] or 0:.0f}" for r in rs)
+                   + " ms); JS heap used " + ", ".join(f"{r['heap_used'] / 1e6:.2f}" for r in rs)
                    + " MB; wasm " + ", ".join(f"{r['wasm'] / 1e6:.1f}" for r in rs)
-                   + " MB; VmHWM " + ", ".join(str(r["hwm_kb"]) for r in rs) + " kB; idle ticks "
-                   + ", ".join(str(r["ticks"]) for r in rs if "ticks" in r) + ", task ms "
-                   + ", ".join(f"{r['task_ms']:.1f}" for r in rs if "ticks" in r))
+                   + " MB; VmHWM " + ", ".join(str(r["hwm_kb"]) for r in rs) + " kB")
+        for key in ("idle first", "idle menu"):
+            xs = [r[key] for r in rs if key in r]
+            if xs:
+                out.append(f"- {name}, {key}: ticks " + ", ".join(str(x["ticks"]) for x in xs)
+                           + "; task " + ", ".join(f"{x['task_ms']:.1f}" for x in xs)
+                           + " ms; script " + ", ".join(f"{x['script_ms']:.1f}" for x in xs)
+                           + " ms; frames " + ", ".join(str(x["frames"]) for x in xs))
     return "\n".join(out) + "\n"
 
 
@@ -217,7 +277,8 @@ def main():
     try:
         for i in range(a.runs):
             for name in ("reference", "page"):   # interleaved, so that load changes hit both
-                r = load(pages[name], work, a.settle, a.idle if i < a.idle_runs else 0)
+                r = load(pages[name], work, a.settle, a.idle if i < a.idle_runs else 0,
+                         name == "page")
                 results[name].append(r)
                 print(f"{name} {i + 1}: {r}", flush=True)
     except wb.PageError as e:
