@@ -12,9 +12,10 @@ Both pages are measured in the same run, each load in a new browser with a new p
   memory        after the first frame and a pause: the JS heap (CDP Runtime.getHeapUsage),
                 the WebAssembly memory (the byte length of the module's memory, caught as
                 the module is instantiated), the renderer process's VmRSS and VmHWM
-  idle          over a while at a waiting screen: the renderer's CPU clock ticks
-                (/proc/PID/stat) and the main thread's task and script time (CDP
-                Performance.getMetrics TaskDuration, ScriptDuration)
+  idle          over a while at a waiting screen (the first screen; for the page also
+                the main menu): the tab's renderer's CPU clock ticks (/proc/PID/stat), the
+                main thread's task and script time (CDP Performance.getMetrics
+                TaskDuration, ScriptDuration) and the frames drawn
 
 Run through scripts/bench --web, which builds the page and the tools first. Writes its
 section at the end of bench/RESULTS.md, keeping what is above it.
@@ -99,21 +100,13 @@ def build_reference(out_dir):
     return page
 
 
-def renderer_of(b):
-    """The renderer showing the page: of the browser's renderers, the one with most memory."""
-    pids = b.renderers()
-    if not pids:
-        raise wb.PageError("no renderer process found")
-    return max(pids, key=lambda p: wb.status_kb(p, "VmRSS"))
-
-
-def idle_figures(b, seconds):
-    """CPU of every renderer and the main thread's task time over SECONDS of waiting."""
-    pids = b.renderers()
-    f0, m0, t0 = b.js("return window.ktd.frames"), b.metrics(), {p: wb.cpu_ticks(p) for p in pids}
+def idle_figures(b, pid, settle, seconds):
+    """CPU of the tab's renderer and its main thread's task time over SECONDS of waiting."""
+    time.sleep(settle)
+    f0, m0, t0 = b.js("return window.ktd.frames"), b.metrics(), wb.cpu_ticks(pid)
     time.sleep(seconds)
-    f1, m1, t1 = b.js("return window.ktd.frames"), b.metrics(), {p: wb.cpu_ticks(p) for p in pids}
-    return {"ticks": sum(t1[p] - t0[p] for p in pids),
+    f1, m1, t1 = b.js("return window.ktd.frames"), b.metrics(), wb.cpu_ticks(pid)
+    return {"ticks": t1 - t0,
             "task_ms": 1000 * (m1["TaskDuration"] - m0["TaskDuration"]),
             "script_ms": 1000 * (m1["ScriptDuration"] - m0["ScriptDuration"]),
             "frames": f1 - f0}
@@ -148,16 +141,15 @@ def load(page, work, settle, idle, menu):
         time.sleep(settle)
         heap = b.cdp("Runtime.getHeapUsage")
         wasm = b.js("return Math.max(0, ...window.__probe.memories.map(m => m.buffer.byteLength))")
-        pid = renderer_of(b)
+        pid = b.page_renderer()
         r = {"first_ms": first, "parsed_ms": parsed, "wasm_start_ms": wasm_start,
              "wasm_end_ms": wasm_end, "heap_used": heap["usedSize"], "heap_total": heap["totalSize"],
              "wasm": wasm, "rss_kb": wb.status_kb(pid, "VmRSS"), "hwm_kb": wb.status_kb(pid, "VmHWM")}
         if idle:
-            r["idle first"] = idle_figures(b, idle)
+            r["idle first"] = idle_figures(b, pid, settle, idle)
             if menu:
                 to_main_menu(b)
-                time.sleep(settle)
-                r["idle menu"] = idle_figures(b, idle)
+                r["idle menu"] = idle_figures(b, pid, settle, idle)
         return r
     finally:
         b.close()
@@ -201,7 +193,7 @@ def report(a, pages, results):
         v, rv = med(ktd, key) * 1024, med(ref, key) * 1024
         out.append(f"| {name} | {v / 1e6:.0f} MB | {rv / 1e6:.0f} MB | {v / rv:.2f} | – | – |")
     out.append("")
-    out.append(f"Idle: {a.idle:g} s at a waiting screen; CPU clock ticks of every renderer "
+    out.append(f"Idle: {a.idle:g} s at a waiting screen; CPU clock ticks of the tab's renderer "
                f"(utime + stime of /proc/PID/stat, 1 tick = 1/{os.sysconf('SC_CLK_TCK')} s), the "
                f"main thread's task and script time (CDP Performance.getMetrics), frames drawn.")
     out.append("")

@@ -369,6 +369,18 @@ class Browser:
     def renderers(self):
         return [pid for pid, kind in self.processes() if kind == "renderer"]
 
+    def page_renderer(self):
+        """The renderer process of this tab: the one that a short busy loop in the page
+        keeps busy (the browser may run other renderers beside it)."""
+        pids = self.renderers()
+        t0 = {p: cpu_ticks(p) for p in pids}
+        self.js("const t = performance.now(); while (performance.now() - t < 300) {}")
+        busy = {p: cpu_ticks(p) - t0[p] for p in pids}
+        pid = max(pids, key=busy.get, default=None)
+        if pid is None or busy[pid] < 10:
+            raise PageError(f"cannot tell the page's renderer process ({busy})")
+        return pid
+
     def metrics(self):
         self.cdp("Performance.enable")
         return {m["name"]: m["value"] for m in self.cdp("Performance.getMetrics")["metrics"]}
