@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 #include "text/cp932.h"
 #include "text/cp932_encode.h"
@@ -17,17 +18,6 @@
 namespace sjis_literals {
 
 namespace detail {
-
-// A string literal as a template argument (its bytes, NUL included).
-template <std::size_t N>
-struct Utf8Text {
-    char bytes[N]{};
-    consteval Utf8Text(const char (&s)[N])
-    {
-        for (std::size_t i = 0; i < N; ++i) bytes[i] = s[i];
-    }
-    constexpr std::string_view view() const { return {bytes, N - 1}; }
-};
 
 // Reached only in a constant evaluation that must fail: the text cannot be Shift-JIS.
 void not_encodable_in_cp932();
@@ -44,12 +34,14 @@ consteval std::size_t sjis_size(std::string_view s)
     return n;
 }
 
-template <Utf8Text T>
+// One per text, so each text has one object of static storage.
+template <char... Utf8>
 struct Sjis {
-    static constexpr std::size_t size = sjis_size(T.view());
+    static constexpr char utf8[] = {Utf8..., '\0'};
+    static constexpr std::size_t size = sjis_size({utf8, sizeof...(Utf8)});
     static constexpr std::array<char, size + 1> bytes = [] {
         std::array<char, size + 1> out{};
-        const std::string_view s = T.view();
+        const std::string_view s{utf8, sizeof...(Utf8)};
         std::size_t o = 0;
         for (std::size_t i = 0; i < s.size();) {
             const std::uint16_t code = cp932::encode_slow(cp932::next_utf8(s, i));
@@ -62,10 +54,25 @@ struct Sjis {
 
 } // namespace detail
 
-template <detail::Utf8Text T>
+// The characters come as a pack (the GNU form every compiler here supports): clang 14
+// crashes printing notes about a literal operator whose parameter is a class object.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+template <typename C, C... Utf8>
 constexpr const char* operator""_sj()
 {
-    return detail::Sjis<T>::bytes.data();
+    static_assert(std::is_same_v<C, char>, "_sj makes Shift-JIS of a narrow UTF-8 literal");
+    return detail::Sjis<Utf8...>::bytes.data();
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace sjis_literals
