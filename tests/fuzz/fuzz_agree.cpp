@@ -7,16 +7,17 @@
 //   the year, event, sentence, answer and word group; decode gives the same texts and
 //   numbers in UTF-8;
 // - an information file: the program takes the set, with the tool's player, format code,
-//   title, data file and score file names;
+//   title, data file and score file names; of the sets the tool refuses it takes only
+//   those the tool refuses on purpose;
 // - a score file: the program reads the tool's 300 pairs of numbers.
 //
 // Input: byte 0 picks the kind of file, the rest is the file.
 //   0  a question data file as it stands
-//   1  a question data file followed by 300 plain records, so that a short input makes
-//      a whole file (the records after the 300th are ignored)
+//   1  the start of a question data file: its last record is completed and 300 plain
+//      records follow, so that a short input makes a whole file (the records after the
+//      300th are ignored)
 //   2  an information file
 //   3  a score file
-#include <algorithm>
 #include <bitset>
 #include <functional>
 #include <optional>
@@ -33,13 +34,29 @@
 #include "ktd-data/datafile.h"
 #include "ktd-data/diagnostics.h"
 #include "ktd-data/recordset.h"
+#include "ktd-data/textfile.h"
 
 namespace {
 
 using ktdtool::Diagnostics;
 
 constexpr const char* kDataFile = "kotoden.dat";
-constexpr std::string_view kPlainRecord = "0 0 0\r\n1 e\r\nq a\r\nb c d e\r\n";
+constexpr std::array<std::string_view, 4> kPlainRecord = {"0 0 0\r\n", "1 e\r\n", "q a\r\n", "b c d e\r\n"};
+
+// The short form: the input's last record is completed and plain records follow.
+int add_plain_records(std::string& file)
+{
+    const auto lines = ktdtool::split_lines(file);
+    const int own = static_cast<int>(lines.size());
+    if (!lines.empty() && lines.back().end == ktdtool::LineEnd::None) file += "\r\n";
+    const auto header = ktdtool::find_header_layout([&](int i) { return std::string_view(lines[i].text); }, own);
+    constexpr int kLines = ktdtool::limits::record_lines;
+    if (header.status == ktdtool::HeaderLayout::Ok)
+        for (int k = (own - header.lines) % kLines; k > 0 && k < kLines; ++k) file += kPlainRecord[k];
+    for (int i = 0; i < ktdtool::limits::questions; ++i)
+        for (const auto line : kPlainRecord) file += line;
+    return own;
+}
 
 ktdtool::Cp932& cp932()
 {
@@ -238,12 +255,24 @@ void question_data(std::string_view bytes, int own_lines)
 
 void information_file(std::string_view bytes)
 {
+    constexpr int kUnread = -99999;
     Diagnostics diag;
     ktdtool::InformationFile info;
-    if (!ktdtool::read_information_file(bytes, info, diag)) return;
+    info.format = kUnread;
+    const bool tool_takes = ktdtool::read_information_file(bytes, info, diag);
     RecordFileGet rf;
     sjis::copy(rf.rf_inffile, "recabc.rec");
-    fuzz::check(rf.rf_inf() == 0, "the program takes a set the tool accepts");
+    const bool program_takes = rf.rf_inf() == 0;
+    if (!tool_takes) {
+        // The tool refuses on purpose a format code with a tail and a data file name
+        // longer than the program keeps. Otherwise it read the seven items the program
+        // reads, and must judge the score file names as the program does.
+        const bool seven_read = info.format != kUnread && !info.score_files.back().empty() &&
+                                info.data_file.size() < rf.f_datfile.size();
+        fuzz::check(!program_takes || !seven_read, "the tool refuses only what the program refuses or would misread");
+        return;
+    }
+    fuzz::check(program_takes, "the program takes a set the tool accepts");
     fuzz::check(same(rf.rf_player, info.player), "same player");
     fuzz::check(rf.f_format == info.format, "same format code");
     fuzz::check(same(rf.f_title, info.title), "same title");
@@ -290,11 +319,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::put("arabc.rec", data + 1, size - 1);
         score_file(file);
     } else {
-        int own_lines = 0;
-        if (kind == 1) {
-            own_lines = static_cast<int>(std::count(file.begin(), file.end(), '\n')) + 1;
-            for (int i = 0; i < ktdtool::limits::questions; ++i) file += kPlainRecord;
-        }
+        const int own_lines = kind == 1 ? add_plain_records(file) : 0;
         fuzz::put(kDataFile, reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
         question_data(file, own_lines);
     }

@@ -34,6 +34,8 @@ TEST_F(ToolAndProgram, ReadTheSameInformationFile)
         // last kanji (88 9F) would end past byte 31.
         {"long player and title", std::string(40, 'p') + "\r\n22\r\n" + std::string(30, 't') + "\x88\x9f\r\nk.dat\r\n" + scores,
          true, std::string(29, 'p'), std::string(30, 't'), "k.dat"},
+        // The record extension in any case, as DOS wrote names.
+        {"score files in capitals", "p 22 t k.dat ARABC.REC brabc.Rec crabc.rec", true, "p", "t", "k.dat"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,6 +56,7 @@ TEST_F(ToolAndProgram, ReadTheSameInformationFile)
         EXPECT_EQ(sjis::view(rf.f_datfile), c.data_file);
         EXPECT_EQ(info.format, 22);
         EXPECT_EQ(rf.f_format, 22);
+        for (std::size_t m = 0; m < rf.rf_file.size(); ++m) EXPECT_EQ(sjis::view(rf.rf_file[m]), info.score_files[m]);
     }
 }
 
