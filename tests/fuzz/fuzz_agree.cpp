@@ -35,6 +35,7 @@
 #include "ktd-data/diagnostics.h"
 #include "ktd-data/recordset.h"
 #include "ktd-data/textfile.h"
+#include "text/cp932.h"
 
 namespace {
 
@@ -58,24 +59,18 @@ int add_plain_records(std::string& file)
     return own;
 }
 
-ktdtool::Cp932& cp932()
+ktdtool::Cp932& tool_cp932()
 {
     static ktdtool::Cp932 cp;
     return cp;
 }
 
-// The program's Shift-JIS text in UTF-8, as decode writes it.
+// The program's Shift-JIS text in UTF-8, through the project's table.
 std::string to_utf8(std::string_view sjis)
 {
-    std::string out;
-    for (std::size_t i = 0; i < sjis.size();) {
-        const std::size_t len = ktdtool::sjis_char_length(sjis, i);
-        const auto ch = len == 0 ? std::nullopt : cp932().decode_char(sjis.substr(i, len));
-        fuzz::check(ch.has_value(), "a text the tool passed is Shift-JIS");
-        out += *ch;
-        i += len;
-    }
-    return out;
+    auto text = cp932::to_utf8(sjis);
+    fuzz::check(text.has_value(), "a text the tool passed is Shift-JIS");
+    return *text;
 }
 
 // The words of a line as the program splits them (line ends are already gone).
@@ -138,7 +133,7 @@ bool same(const std::array<char, N>& program, std::string_view tool)
 void question_data(std::string_view bytes, int own_lines)
 {
     Diagnostics diag;
-    const ktdtool::QuestionData data = ktdtool::read_question_data(bytes, cp932(), diag);
+    const ktdtool::QuestionData data = ktdtool::read_question_data(bytes, tool_cp932(), diag);
     if (diag.errors() > 0) return;
 
     constexpr int kRecords = ktdtool::limits::questions;
@@ -211,7 +206,7 @@ void question_data(std::string_view bytes, int own_lines)
     const int read_lines = data.header_lines + kRecords * ktdtool::limits::record_lines;
     Diagnostics decode_diag;
     std::string source;
-    if (!ktdtool::decode_data(bytes, source, cp932(), decode_diag)) {
+    if (!ktdtool::decode_data(bytes, source, tool_cp932(), decode_diag)) {
         for (const auto& item : decode_diag.items())
             if (item.severity == ktdtool::Severity::Error)
                 fuzz::check(item.line > read_lines, "decode refuses only lines after the records");
@@ -303,7 +298,6 @@ void score_file(std::string_view bytes)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::enter_private_folder();
-    cp932();
     return 0;
 }
 
