@@ -85,6 +85,13 @@ function step() {
 step();
 """
 
+# Keeps the page's uncaught errors, for the tests' failure messages.
+_ERRORS = r"""
+window.__page_errors = [];
+addEventListener("error", e => window.__page_errors.push(e.message || String(e)));
+addEventListener("unhandledrejection", e => window.__page_errors.push("unhandled: " + e.reason));
+"""
+
 _FILES = r"""
 const done = arguments[arguments.length - 1];
 Promise.resolve(window.ktd.flushed).then(() => window.ktd.files()).then(files => {
@@ -184,6 +191,7 @@ class Browser:
             self.cdp("Emulation.setDeviceMetricsOverride", width=size[0], height=size[1],
                      deviceScaleFactor=2, mobile=True)
             self.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        self.cdp("Page.addScriptToEvaluateOnNewDocument", source=_ERRORS)
         if probe:
             self.cdp("Page.addScriptToEvaluateOnNewDocument", source=probe)
         self.numlock = True
@@ -217,6 +225,13 @@ class Browser:
             })();""", limit * 1000)
         if r != "ok":
             raise PageError(f"the page did not draw its first frame ({r})")
+
+    def errors(self):
+        """The uncaught errors of the page shown now."""
+        try:
+            return self.js("return window.__page_errors || []")
+        except Exception:  # no page, or one being replaced
+            return []
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
