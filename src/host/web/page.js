@@ -1,0 +1,443 @@
+// The page around the program: the canvas's scale, the keys, the text field, the mouse,
+// the beeper, the settings of the page, the storage of the data folder and the record
+// archives. The program (WebAssembly) calls window.ktdPage; tests read window.ktd.
+'use strict';
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const ctx = canvas.getContext('2d', { alpha: false });
+  const textInput = $('text-input');
+  const messageEl = $('message');
+  const storageEl = $('storage-status');
+  const W = 640, H = 400;
+
+  const settings = {
+    get(key, fallback) {
+      try {
+        const v = localStorage.getItem('tokinowatari.' + key);
+        return v === null ? fallback : v;
+      } catch (e) { return fallback; }
+    },
+    set(key, value) {
+      try { localStorage.setItem('tokinowatari.' + key, String(value)); } catch (e) { /* private mode */ }
+    },
+  };
+
+  let resolveReady;
+  const ktd = {
+    ready: new Promise((r) => { resolveReady = r; }),
+    frames: 0,
+    waiting: false,
+    flushed: Promise.resolve(),
+    files() {
+      return ktd.flushed.then(() => {
+        const out = {};
+        for (const name of FS.readdir('/data')) {
+          const path = '/data/' + name;
+          if (FS.isFile(FS.stat(path).mode)) out[name] = FS.readFile(path);
+        }
+        return out;
+      });
+    },
+  };
+  window.ktd = ktd;
+
+  function say(text) { messageEl.textContent = text; }
+
+  // ---- waiting for input ------------------------------------------------------------
+  let waker = null;
+  let running = false;   // the program's functions can be called
+  let ended = false;
+
+  function wake() {
+    if (!waker) return;
+    const w = waker;
+    waker = null;
+    ktd.waiting = false;
+    w(1);
+  }
+
+  // Input for the program, once it runs and until it ended.
+  function call(name, types, args) {
+    if (!running || ended) return 0;
+    const r = Module.ccall(name, 'number', types, args);
+    wake();
+    return r;
+  }
+
+  // ---- sound ------------------------------------------------------------------------
+  let muted = settings.get('muted', '0') === '1';
+  let volume = Math.max(0, Math.min(100, parseInt(settings.get('volume', '50'), 10) || 0));
+  let audio = null, osc = null, amp = null, idleTimer = 0;
+  const AUDIO_IDLE_MS = 3000;   // a silent context is suspended: an idle tab costs nothing
+
+  // Browsers start sound only after a key or a tap.
+  function startAudio() {
+    const AC = window.AudioContext || window.webkitAudioContext;
+    if (!AC) return;
+    if (!audio) {
+      try { audio = new AC(); } catch (e) { return; }
+      amp = audio.createGain();
+      amp.gain.value = 0;
+      amp.connect(audio.destination);
+      scheduleIdle();
+    }
+  }
+  function scheduleIdle() {
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => {
+      if (audio && !osc && audio.state === 'running') audio.suspend();
+    }, AUDIO_IDLE_MS);
+  }
+  function stopTone() {
+    if (!osc) return;
+    amp.gain.setValueAtTime(0, audio.currentTime);
+    osc.stop();
+    osc.disconnect();
+    osc = null;
+    scheduleIdle();
+  }
+  function startTone(hz, gain) {
+    if (!audio || gain <= 0) return;
+    clearTimeout(idleTimer);
+    if (audio.state !== 'running') audio.resume();
+    if (!osc) {
+      osc = audio.createOscillator();
+      osc.type = 'square';
+      osc.connect(amp);
+      osc.start();
+    }
+    osc.frequency.setValueAtTime(hz, audio.currentTime);
+    amp.gain.setValueAtTime(gain, audio.currentTime);
+  }
+
+  const muteButton = $('mute'), volumeInput = $('volume');
+  function showSound() {
+    muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
+    muteButton.textContent = muted ? '消音中' : '消音';
+    volumeInput.value = String(volume);
+  }
+  muteButton.addEventListener('click', () => {
+    muted = !muted;
+    settings.set('muted', muted ? '1' : '0');
+    if (muted) stopTone();
+    showSound();
+  });
+  volumeInput.addEventListener('input', () => {
+    volume = parseInt(volumeInput.value, 10) || 0;
+    settings.set('volume', volume);
+  });
+  showSound();
+
+  // ---- the picture's size -------------------------------------------------------------
+  const stage = $('stage');
+  function fit() {
+    const dpr = window.devicePixelRatio || 1;
+    const aw = stage.clientWidth, ah = stage.clientHeight;
+    // The largest whole number of device pixels per picture pixel that fits.
+    const k = Math.floor(Math.min((aw * dpr) / W, (ah * dpr) / H));
+    let cssW = k >= 1 ? (W * k) / dpr : Math.min(aw, (ah * W) / H);
+    if (!(cssW > 0)) cssW = W / dpr;
+    canvas.style.width = cssW + 'px';
+    canvas.style.height = (cssW * H) / W + 'px';
+  }
+  window.addEventListener('resize', fit);
+  if (window.matchMedia) {
+    // A change of devicePixelRatio (zoom, another monitor) fires no resize everywhere.
+    const watchRatio = () => {
+      const q = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      const once = () => { fit(); watchRatio(); };
+      if (q.addEventListener) q.addEventListener('change', once, { once: true });
+    };
+    watchRatio();
+  }
+
+  $('fullscreen').addEventListener('click', () => {
+    const d = document, el = d.documentElement;
+    if (d.fullscreenElement || d.webkitFullscreenElement) {
+      (d.exitFullscreen || d.webkitExitFullscreen).call(d);
+    } else {
+      const req = el.requestFullscreen || el.webkitRequestFullscreen;
+      if (req) req.call(el);
+    }
+    canvas.focus({ preventScroll: true });
+  });
+
+  // ---- keys ---------------------------------------------------------------------------
+  const digitsBox = $('digits-keypad');
+  digitsBox.checked = settings.get('digits-keypad', '0') === '1';
+  digitsBox.addEventListener('change', () => {
+    settings.set('digits-keypad', digitsBox.checked ? '1' : '0');
+    call('ktd_web_digits_as_keypad', ['number'], [digitsBox.checked ? 1 : 0]);
+    canvas.focus({ preventScroll: true });
+  });
+
+  let reading = false;
+
+  function sendKey(code, e) {
+    const caps = e && e.getModifierState ? e.getModifierState('CapsLock') : false;
+    return call('ktd_web_key', ['string', 'number', 'number', 'number', 'number', 'number'],
+      [code, e && e.shiftKey ? 1 : 0, caps ? 1 : 0, e && e.ctrlKey ? 1 : 0, e && e.altKey ? 1 : 0,
+        e && e.metaKey ? 1 : 0]) === 1;
+  }
+
+  document.addEventListener('keydown', (e) => {
+    startAudio();
+    if (e.isComposing || e.keyCode === 229) return;   // the input method's own keys
+    const t = e.target;
+    if (t === volumeInput || (t && t.type === 'file')) return;
+    const used = sendKey(e.code, e);
+    if (!used) return;
+    // While a line is read, keys that make a character reach the text field as text.
+    const typesText = t === textInput && e.key && e.key.length === 1 && !e.ctrlKey && !e.metaKey;
+    if (!typesText) e.preventDefault();
+  });
+
+  // ---- typed text ---------------------------------------------------------------------
+  let composing = false;
+  function sendText() {
+    const v = textInput.value;
+    textInput.value = '';
+    if (v && reading) call('ktd_web_text', ['string'], [v]);
+  }
+  textInput.addEventListener('compositionstart', () => { composing = true; });
+  textInput.addEventListener('compositionend', () => { composing = false; sendText(); });
+  textInput.addEventListener('input', (e) => { if (!composing && !e.isComposing) sendText(); });
+
+  // ---- mouse: relative motion in picture pixels, no pointer lock ---------------------
+  let last = null, restX = 0, restY = 0;
+  canvas.addEventListener('mousemove', (e) => {
+    if (last) {
+      const perPx = W / canvas.clientWidth;
+      restX += (e.clientX - last.x) * perPx;
+      restY += (e.clientY - last.y) * perPx;
+      const dx = Math.trunc(restX), dy = Math.trunc(restY);
+      restX -= dx;
+      restY -= dy;
+      if (dx || dy) call('ktd_web_mouse_move', ['number', 'number'], [dx, dy]);
+    }
+    last = { x: e.clientX, y: e.clientY };
+  });
+  canvas.addEventListener('mouseleave', () => { last = null; });
+  const buttonOf = (e) => (e.button === 0 ? 1 : e.button === 2 ? 2 : 0);
+  canvas.addEventListener('mousedown', (e) => {
+    startAudio();
+    const b = buttonOf(e);
+    if (b) call('ktd_web_mouse_button', ['number', 'number'], [b, 1]);
+    canvas.focus({ preventScroll: true });
+    if (!reading) e.preventDefault();
+  });
+  window.addEventListener('mouseup', (e) => {
+    const b = buttonOf(e);
+    if (b) call('ktd_web_mouse_button', ['number', 'number'], [b, 0]);
+  });
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // ---- the on-screen keys -------------------------------------------------------------
+  const touchKeys = $('touch-keys'), touchToggle = $('touch-toggle');
+  const hasTouch = (navigator.maxTouchPoints || 0) > 0 ||
+    (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  function showTouch(on) {
+    touchKeys.hidden = !on;
+    touchToggle.setAttribute('aria-pressed', on ? 'true' : 'false');
+    fit();
+  }
+  showTouch(settings.get('touch-keys', hasTouch ? '1' : '0') === '1');
+  touchToggle.addEventListener('click', () => {
+    const on = touchKeys.hidden;
+    settings.set('touch-keys', on ? '1' : '0');
+    showTouch(on);
+  });
+  touchKeys.addEventListener('pointerdown', (e) => { startAudio(); e.preventDefault(); });
+  touchKeys.addEventListener('click', (e) => {
+    const key = e.target.closest('.pc98key');
+    if (key) sendKey(key.dataset.code, null);
+  });
+
+  // ---- storage ------------------------------------------------------------------------
+  let storageOk = true;
+  function showStorage(persistent) {
+    if (!storageOk) {
+      storageEl.textContent = 'このブラウザーでは記録を保存できません。終わる前に「記録を保存」を使ってください。';
+      storageEl.className = 'warn';
+    } else if (persistent) {
+      storageEl.textContent = '記録はこのブラウザーに保存されます。';
+      storageEl.className = '';
+    } else {
+      storageEl.textContent = '記録はこのブラウザーに保存されますが、しばらく使わないと消されることがあります。' +
+        'ときどき「記録を保存」で控えを取ってください。';
+      storageEl.className = 'warn';
+    }
+  }
+  function askPersistence() {
+    const s = navigator.storage;
+    if (!s || !s.persist) { showStorage(false); return; }
+    (s.persisted ? s.persisted() : Promise.resolve(false))
+      .then((p) => (p ? true : s.persist()))
+      .then((granted) => showStorage(!!granted), () => showStorage(false));
+  }
+
+  function syncfs(populate) {
+    return new Promise((resolve) => {
+      FS.syncfs(populate, (err) => {
+        if (err) {
+          storageOk = false;
+          showStorage(false);
+        }
+        resolve(!err);
+      });
+    });
+  }
+
+  function flush() {
+    if (!storageOk) return ktd.flushed;
+    ktd.flushed = ktd.flushed.then(() => syncfs(false));
+    return ktd.flushed;
+  }
+
+  // ---- records in and out ---------------------------------------------------------------
+  const NOTICE_KEY = 'tokinowatari.notice';
+  let reloading = false;
+
+  $('save-records').addEventListener('click', () => {
+    if (!running) return;
+    Module.ccall('ktd_web_export', null, [], []);
+    const ptr = Module._ktd_web_out(), size = Module._ktd_web_out_size();
+    const blob = new Blob([HEAPU8.slice(ptr, ptr + size)], { type: 'application/zip' });
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    a.download = 'tokinowatari-' + d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '.zip';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+    say('記録を保存しました: ' + a.download);
+    canvas.focus({ preventScroll: true });
+  });
+
+  let staging = 0;
+  // Puts the picked files into a folder of their own and lets the program check them;
+  // what it stored is in the browser's storage before the program starts again with it.
+  function importPicked(input, fn) {
+    const files = Array.from(input.files || []);
+    input.value = '';
+    if (!files.length || !running) return;
+    Promise.all(files.map((f) => f.arrayBuffer().then((b) => [f.name, new Uint8Array(b)])))
+      .then((read) => {
+        const dir = '/import' + ++staging;
+        FS.mkdir(dir);
+        const names = [];
+        for (const [name, bytes] of read) {
+          const safe = name.replace(/[\/\n]/g, '_');
+          FS.writeFile(dir + '/' + safe, bytes);
+          names.push(safe);
+        }
+        const ok = Module.ccall(fn, 'number', ['string', 'string'], [dir, names.join('\n')]) === 1;
+        const message = UTF8ToString(Module._ktd_web_out());
+        for (const n of names) FS.unlink(dir + '/' + n);
+        FS.rmdir(dir);
+        say(message);
+        if (!ok) return;
+        flush().then(() => {
+          // The program reads the record sets at its start: begin again with them.
+          try { sessionStorage.setItem(NOTICE_KEY, message); } catch (e) { /* none */ }
+          reloading = true;
+          location.reload();
+        });
+      })
+      .catch((err) => say('ファイルを読めませんでした: ' + err));
+  }
+  $('load-records').addEventListener('change', (e) => importPicked(e.target, 'ktd_web_import'));
+  $('load-questions').addEventListener('change', (e) => importPicked(e.target, 'ktd_web_import_questions'));
+  try {
+    const notice = sessionStorage.getItem(NOTICE_KEY);
+    if (notice) {
+      say(notice);
+      sessionStorage.removeItem(NOTICE_KEY);
+    }
+  } catch (e) { /* none */ }
+
+  // Closing the tab is closing the window: the program ends as it does then.
+  window.addEventListener('pagehide', () => {
+    if (!reloading && running && !ended) call('ktd_web_quit', [], []);
+  });
+
+  // ---- the program's side ----------------------------------------------------------------
+  window.ktdPage = {
+    present(image, x, y, w, h) {
+      ctx.putImageData(image, 0, 0, x, y, w, h);
+      ktd.frames++;
+      if (ktd.frames === 1) resolveReady();
+    },
+    wait(ms) {
+      return new Promise((resolve) => {
+        ktd.waiting = true;
+        let timer = 0;
+        const w = (v) => { clearTimeout(timer); resolve(v); };
+        waker = w;
+        if (ms >= 0) {
+          timer = setTimeout(() => {
+            if (waker === w) {
+              waker = null;
+              resolve(0);
+            }
+          }, ms);
+        }
+      });
+    },
+    reading(on) {
+      if (on === reading) return;
+      reading = on;
+      textInput.readOnly = !on;
+      textInput.value = '';
+      textInput.classList.toggle('reading', on);
+      if (on) textInput.focus({ preventScroll: true });
+      else if (document.activeElement === textInput) canvas.focus({ preventScroll: true });
+    },
+    tone(hz, gain) {
+      if (hz > 0 && !muted) startTone(hz, gain);
+      else stopTone();
+    },
+    bell(hz, ms, gain) {
+      if (muted || !audio || osc) return;
+      startTone(hz, gain);
+      setTimeout(stopTone, ms);
+    },
+    volume() { return muted ? 0 : volume; },
+    flush,
+    failed(why) {
+      say('始められませんでした: ' + why);
+    },
+    ended() {
+      ended = true;
+      ktd.waiting = true;
+      say('トキノワタリ帖を終わりました。もう一度始めるには、ページを再読み込みしてください。');
+    },
+  };
+
+  window.Module = {
+    preRun: [function () {
+      FS.mkdir('/data');
+      try {
+        FS.mount(IDBFS, {}, '/data');
+      } catch (e) {
+        storageOk = false;
+      }
+      addRunDependency('ktd-storage');
+      const loaded = storageOk ? syncfs(true) : Promise.resolve(false);
+      loaded.then(() => removeRunDependency('ktd-storage'));
+      askPersistence();
+    }],
+    onRuntimeInitialized() {
+      running = true;
+      Module.ccall('ktd_web_digits_as_keypad', null, ['number'], [digitsBox.checked ? 1 : 0]);
+    },
+    print(text) { console.log(text); },
+    printErr(text) { console.warn(text); },
+  };
+
+  fit();
+  canvas.focus({ preventScroll: true });
+})();

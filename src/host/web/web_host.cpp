@@ -1,0 +1,206 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "host/common/beeper_wave.h"
+#include "host/common/cp932.h"
+#include "host/web/web_keys.h"
+#include "machine/machine.h"
+#include "machine/services.h"
+
+// The page's side (page.js): window.ktdPage.
+EM_JS(void, js_present, (const std::uint32_t* rgba, int x, int y, int w, int h), {
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 400 * 4), 640, 400);
+    ktdPage.present(image, x, y, w, h);
+});
+EM_JS(void, js_tone, (int hz, double gain), { ktdPage.tone(hz, gain); });
+EM_JS(void, js_bell, (int hz, int ms, double gain), { ktdPage.bell(hz, ms, gain); });
+EM_JS(void, js_reading, (int on), { ktdPage.reading(!!on); });
+EM_JS(int, js_volume, (), { return ktdPage.volume(); });
+// Resolves 1 at the next input event, 0 when `ms` (>= 0) ran out first.
+EM_ASYNC_JS(int, js_wait, (int ms), { return await ktdPage.wait(ms); });
+
+namespace host {
+namespace {
+
+constexpr int kW = machine::kWidth;
+constexpr int kH = machine::kHeight;
+constexpr int kBlinkMs = 500;
+constexpr int kBellHz = 2000;
+constexpr int kBellMs = 60;
+
+struct Rect {
+    int x0, y0, x1, y1;   // x1, y1 exclusive; empty when x0 >= x1
+};
+
+// The bounding rectangle of the pixels in which two pictures differ.
+Rect changed_part(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    Rect r{kW, kH, 0, 0};
+    for (int y = 0; y < kH; ++y) {
+        const std::uint32_t* pa = &a[static_cast<std::size_t>(y) * kW];
+        const std::uint32_t* pb = &b[static_cast<std::size_t>(y) * kW];
+        if (std::memcmp(pa, pb, kW * sizeof *pa) == 0) continue;
+        int l = 0, rt = kW - 1;
+        while (pa[l] == pb[l]) ++l;
+        while (pa[rt] == pb[rt]) --rt;
+        r = {std::min(r.x0, l), std::min(r.y0, y), std::max(r.x1, rt + 1), y + 1};
+    }
+    return r;
+}
+
+// The gain of Web Audio's square wave (peak 1) that sounds as loud as the window's.
+double gain_for_volume(int volume) { return amplitude_for_volume(volume) / 32767.0; }
+
+} // namespace
+
+WebHost::WebHost() : frame_(kW * kH), shown_(kW * kH), rgba_(kW * kH) {}
+
+// 0x00RRGGBB to the canvas's R, G, B, A bytes.
+void WebHost::show(const std::vector<std::uint32_t>& picture, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t p = picture[static_cast<std::size_t>(y) * kW + x];
+            rgba_[static_cast<std::size_t>(y) * kW + x] =
+                0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+        }
+    js_present(rgba_.data(), x0, y0, x1 - x0, y1 - y0);
+}
+
+void WebHost::present() {
+    if (!machine_) return;
+    machine_->compose(frame_.data(), blink_on_);
+    Rect r{0, 0, kW, kH};
+    if (drawn_) {
+        r = changed_part(frame_, shown_);
+        if (r.x0 >= r.x1) return;
+    }
+    drawn_ = true;
+    shown_.swap(frame_);
+    show(shown_, r.x0, r.y0, r.x1, r.y1);
+}
+
+void WebHost::redraw() {
+    if (drawn_) show(shown_, 0, 0, kW, kH);
+}
+
+int WebHost::update_blink() {
+    if (!machine_ || !machine_->has_blink()) {
+        if (!blink_on_) {   // the last blinking cell went while in its dark phase
+            blink_on_ = true;
+            present();
+        }
+        return -1;
+    }
+    const std::int64_t now = now_ms();
+    const bool on = (now / kBlinkMs) % 2 == 0;
+    if (on != blink_on_) {
+        blink_on_ = on;
+        present();
+    }
+    return static_cast<int>(kBlinkMs - now % kBlinkMs);
+}
+
+bool WebHost::wait_event(machine::HostEvent& ev, int timeout_ms) {
+    const std::int64_t start = now_ms();
+    for (;;) {
+        if (!pending_.empty()) {
+            ev = std::move(pending_.front());
+            pending_.pop_front();
+            return true;
+        }
+        int wait = update_blink();
+        if (timeout_ms >= 0) {
+            const std::int64_t elapsed = now_ms() - start;
+            if (elapsed >= timeout_ms) return false;
+            const int left = static_cast<int>(timeout_ms - elapsed);
+            wait = wait < 0 ? left : std::min(wait, left);
+        }
+        // The text field takes typed text only while the program reads a line.
+        js_reading(machine_ && machine_->services().console.reading());
+        js_wait(wait);
+    }
+}
+
+void WebHost::push(machine::HostEvent ev) {
+    pending_.push_back(std::move(ev));
+}
+
+bool WebHost::key(std::string_view code, bool shift, bool caps, bool ctrl, bool alt, bool meta) {
+    KeyMods mods;
+    mods.shift = shift;
+    mods.caps = caps;
+    mods.ctrl = ctrl;
+    mods.alt = alt;
+    const auto kw = web_keyword(code, mods, meta, digits_as_keypad_);
+    if (!kw) return false;
+    machine::HostEvent ev;
+    ev.kind = machine::HostEvent::Kind::key;
+    ev.keyword = *kw;
+    push(std::move(ev));
+    return true;
+}
+
+void WebHost::text(std::string_view utf8) {
+    auto sjis = utf8_to_cp932(utf8);
+    if (!sjis || sjis->empty()) return;
+    machine::HostEvent ev;
+    ev.kind = machine::HostEvent::Kind::text;
+    ev.text = std::move(*sjis);
+    push(std::move(ev));
+}
+
+void WebHost::mouse_move(int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    machine::HostEvent ev;
+    ev.kind = machine::HostEvent::Kind::mouse_move;
+    ev.dx = dx;
+    ev.dy = dy;
+    push(std::move(ev));
+}
+
+void WebHost::mouse_button(int button, bool down) {
+    if (button != 1 && button != 2) return;
+    machine::HostEvent ev;
+    ev.kind = machine::HostEvent::Kind::mouse_button;
+    ev.button = button;
+    ev.down = down;
+    push(std::move(ev));
+}
+
+void WebHost::quit() {
+    if (quit_) return;
+    quit_ = true;
+    machine::HostEvent ev;
+    ev.kind = machine::HostEvent::Kind::quit;
+    push(std::move(ev));
+}
+
+// ---- beeper: the page keeps the volume and mute settings and starts its sound at the
+// first key or tap, as browsers require.
+
+void WebHost::tone_on(int hz) {
+    if (hz > 0) js_tone(hz, gain_for_volume(js_volume()));
+}
+
+void WebHost::tone_off() { js_tone(0, 0); }
+
+void WebHost::bell() { js_bell(kBellHz, kBellMs, gain_for_volume(js_volume())); }
+
+// ---- clock ------------------------------------------------------------------------------
+
+std::int64_t WebHost::now_ms() { return static_cast<std::int64_t>(emscripten_get_now()); }
+
+void WebHost::delay(int ms) {
+    // What was drawn before a signal shows while it sounds.
+    if (machine_) machine_->present_if_dirty();
+    if (ms > 0) emscripten_sleep(static_cast<unsigned>(ms));
+}
+
+std::int64_t WebHost::unix_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+} // namespace host

@@ -1,0 +1,54 @@
+// The web host: the program in a browser tab, compiled to WebAssembly. The picture goes
+// to the page's 640 x 400 canvas, only when it changed; input comes from the page's own
+// script (page.js), which calls the exported ktd_web_* functions from its event handlers;
+// the beeper is a Web Audio square wave; the program's waits suspend through Asyncify
+// until the next event or timer, so a tab at a menu costs nothing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "machine/host.h"
+
+namespace host {
+
+class WebHost final : public machine::Host {
+public:
+    WebHost();
+
+    void present() override;
+    bool wait_event(machine::HostEvent& ev, int timeout_ms) override;
+    void tone_on(int hz) override;
+    void tone_off() override;
+    void bell() override;
+    std::int64_t now_ms() override;
+    void delay(int ms) override;
+    std::int64_t unix_seconds() override;
+
+    // From the page's event handlers (the program is suspended then).
+    bool key(std::string_view code, bool shift, bool caps, bool ctrl, bool alt, bool meta);
+    void text(std::string_view utf8);
+    void mouse_move(int dx, int dy);
+    void mouse_button(int button, bool down);
+    void quit();
+    void set_digits_as_keypad(bool on) { digits_as_keypad_ = on; }
+    void redraw();   // the page lost its picture (e.g. a restored tab): draw it again
+
+private:
+    void push(machine::HostEvent ev);
+    void show(const std::vector<std::uint32_t>& picture, int x0, int y0, int x1, int y1);
+    int update_blink();   // milliseconds to the next blink phase (-1: no blinking cell)
+
+    std::vector<std::uint32_t> frame_;   // as composed last
+    std::vector<std::uint32_t> shown_;   // as on the canvas
+    std::vector<std::uint32_t> rgba_;    // the canvas's byte order
+    bool drawn_ = false;
+    bool blink_on_ = true;
+    bool digits_as_keypad_ = false;
+    bool quit_ = false;
+    std::deque<machine::HostEvent> pending_;
+};
+
+} // namespace host

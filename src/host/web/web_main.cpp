@@ -1,0 +1,157 @@
+// The page's program: the data folder in the browser's storage (IDBFS at /data, mounted
+// and loaded by page.js before this runs), the program's entry routine on the web host,
+// and the functions the page's script calls: input events, and moving records in and
+// out of the folder.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/entry.h"
+#include "data/atomic_file.h"
+#include "host/common/places.h"
+#include "host/web/records.h"
+#include "host/web/web_host.h"
+#include "machine/machine.h"
+
+// Writes the data folder to IndexedDB; resolves once it is stored.
+EM_ASYNC_JS(void, js_flush, (), { await ktdPage.flush(); });
+EM_JS(void, js_first_start_failed, (const char* why), { ktdPage.failed(UTF8ToString(why)); });
+EM_JS(void, js_ended, (int status), { ktdPage.ended(status); });
+
+namespace {
+
+constexpr const char* kDataDir = "/data";
+constexpr const char* kShareDir = "/share";
+
+host::WebHost g_host;
+// The program can be suspended only while it runs; the page's calls into the folder
+// (imports) flush themselves once they return.
+bool g_program_running = false;
+bool g_in_page_call = false;
+std::string g_out;       // the last archive or message handed to the page
+
+void on_saved(const char*, bool ok) {
+    // Every completed save is in the browser's storage before the program goes on.
+    if (ok && g_program_running && !g_in_page_call) js_flush();
+}
+
+struct PageCall {
+    PageCall() { g_in_page_call = true; }
+    ~PageCall() { g_in_page_call = false; }
+};
+
+bool read_whole(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The files the page put into a staging folder, by name.
+std::vector<host::records::File> staged(const std::string& dir, const std::vector<std::string>& names) {
+    std::vector<host::records::File> files;
+    for (const std::string& n : names) {
+        host::records::File f{n, {}};
+        if (read_whole(dir + "/" + n, f.data)) files.push_back(std::move(f));
+    }
+    return files;
+}
+
+std::vector<std::string> lines_of(const char* list) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char* p = list; p && *p; ++p) {
+        if (*p == '\n') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(*p);
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int ktd_web_key(const char* code, int shift, int caps, int ctrl, int alt, int meta) {
+    return g_host.key(code ? code : "", shift, caps, ctrl, alt, meta) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void ktd_web_text(const char* utf8) { g_host.text(utf8 ? utf8 : ""); }
+EMSCRIPTEN_KEEPALIVE void ktd_web_mouse_move(int dx, int dy) { g_host.mouse_move(dx, dy); }
+EMSCRIPTEN_KEEPALIVE void ktd_web_mouse_button(int button, int down) { g_host.mouse_button(button, down != 0); }
+EMSCRIPTEN_KEEPALIVE void ktd_web_quit() { g_host.quit(); }
+EMSCRIPTEN_KEEPALIVE void ktd_web_digits_as_keypad(int on) { g_host.set_digits_as_keypad(on != 0); }
+EMSCRIPTEN_KEEPALIVE void ktd_web_redraw() { g_host.redraw(); }
+
+// The archive of the program's files: its bytes at ktd_web_out(), ktd_web_out_size() long.
+EMSCRIPTEN_KEEPALIVE void ktd_web_export() {
+    g_out = host::records::archive(host::records::collect(kDataDir), g_host.unix_seconds());
+}
+EMSCRIPTEN_KEEPALIVE const char* ktd_web_out() { return g_out.c_str(); }
+EMSCRIPTEN_KEEPALIVE int ktd_web_out_size() { return static_cast<int>(g_out.size()); }
+
+// Imports the files `names` (one a line) of the folder `dir`; 1 when they were stored.
+// The message is at ktd_web_out() afterwards.
+EMSCRIPTEN_KEEPALIVE int ktd_web_import(const char* dir, const char* names) {
+    PageCall call;
+    const auto r = host::records::import(staged(dir, lines_of(names)), kDataDir);
+    g_out = r.message;
+    return r.ok ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int ktd_web_import_questions(const char* dir, const char* name) {
+    PageCall call;
+    const auto files = staged(dir, {name ? name : ""});
+    if (files.empty()) {
+        g_out = std::string(name ? name : "") + " を読めませんでした。";
+        return 0;
+    }
+    const auto r = host::records::import_questions(files.front(), kDataDir, host::kQuestionDataName);
+    g_out = r.message;
+    return r.ok ? 1 : 0;
+}
+
+} // extern "C"
+
+int main() {
+    host::Places places;
+    places.kind = host::Places::Kind::option;
+    places.data_dir = kDataDir;
+    places.bundled_data = std::string(kShareDir) + "/" + host::kQuestionDataName;
+    if (const std::string err = host::prepare_data_dir(places); !err.empty() || ::chdir(kDataDir) != 0) {
+        js_first_start_failed(err.empty() ? "cannot work in the data folder" : err.c_str());
+        return 1;
+    }
+    js_flush();   // the bundled data of a first start
+    atomic_file::set_listener(&on_saved);
+
+    int status = 0;
+    {
+        machine::Machine m(g_host);
+        m.unifont_path = std::string(kShareDir) + "/unifont.hex";
+        m.script_font_path = std::string(kShareDir) + "/scripts.jhf";
+        m.mouse_present = true;
+        machine::set_current(&m);
+        g_program_running = true;
+        try {
+            status = run_program();
+        } catch (const machine::ProgramExit& e) {
+            status = e.status;
+        } catch (const machine::QuitRequest&) {
+            status = 0;
+        }
+        g_program_running = false;
+        machine::set_current(nullptr);
+    }
+    js_flush();
+    js_ended(status);
+    return status;
+}

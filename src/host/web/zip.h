@@ -1,0 +1,36 @@
+// A small zip archive writer and reader for the page's record archives. Entries are
+// stored (not compressed): the files are a few kilobytes of text, and every unpacking
+// tool reads stored entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::zip {
+
+struct Entry {
+    std::string name;   // path inside the archive, '/' between parts
+    std::string data;
+};
+
+// An archive of the entries, in their order, dated `dos_date`/`dos_time` (MS-DOS
+// format). A name ending in '/' is a folder entry.
+std::string write(const std::vector<Entry>& entries, std::uint16_t dos_date, std::uint16_t dos_time);
+
+// The MS-DOS date and time of a Unix time, in UTC.
+void dos_date_time(std::int64_t unix_seconds, std::uint16_t& date, std::uint16_t& time);
+
+struct ReadResult {
+    enum Status { ok, not_zip, damaged, compressed } status = ok;
+    std::vector<Entry> entries;   // files only, folder entries left out
+    std::string bad_entry;        // the entry that is damaged or compressed
+};
+
+// Reads an archive through its central directory; every entry's checksum is verified.
+ReadResult read(std::string_view archive);
+
+bool looks_like_zip(std::string_view data);
+
+} // namespace host::zip
