@@ -69,24 +69,26 @@
   let muted = settings.get('muted', '0') === '1';
   let volume = Math.max(0, Math.min(100, parseInt(settings.get('volume', '50'), 10) || 0));
   let audio = null, osc = null, amp = null, idleTimer = 0;
-  const AUDIO_IDLE_MS = 3000;   // a silent context is suspended: an idle tab costs nothing
+  const AUDIO_IDLE_MS = 3000;
 
-  // Browsers start sound only after a key or a tap.
+  // Browsers start sound only after a key or a tap, so the context is made in their
+  // handlers; one that stayed silent for a while is closed, since even a suspended one
+  // keeps the browser's audio thread busy.
   function startAudio() {
     const AC = window.AudioContext || window.webkitAudioContext;
-    if (!AC) return;
-    if (!audio) {
-      try { audio = new AC(); } catch (e) { return; }
-      amp = audio.createGain();
-      amp.gain.value = 0;
-      amp.connect(audio.destination);
-      scheduleIdle();
-    }
+    if (audio || !AC) return;
+    try { audio = new AC(); } catch (e) { return; }
+    amp = audio.createGain();
+    amp.gain.value = 0;
+    amp.connect(audio.destination);
+    scheduleIdle();
   }
   function scheduleIdle() {
     clearTimeout(idleTimer);
     idleTimer = setTimeout(() => {
-      if (audio && !osc && audio.state === 'running') audio.suspend();
+      if (!audio || osc) return;
+      audio.close();
+      audio = amp = null;
     }, AUDIO_IDLE_MS);
   }
   function stopTone() {
@@ -100,7 +102,6 @@
   function startTone(hz, gain) {
     if (!audio || gain <= 0) return;
     clearTimeout(idleTimer);
-    if (audio.state !== 'running') audio.resume();
     if (!osc) {
       osc = audio.createOscillator();
       osc.type = 'square';

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/common/beeper_wave.h"
-#include "host/common/cp932.h"
+#include "text/cp932.h"
 #include "host/web/web_keys.h"
 #include "machine/machine.h"
 #include "machine/services.h"
@@ -146,7 +146,7 @@ bool WebHost::key(std::string_view code, bool shift, bool caps, bool ctrl, bool 
 }
 
 void WebHost::text(std::string_view utf8) {
-    auto sjis = utf8_to_cp932(utf8);
+    auto sjis = cp932::from_utf8(utf8);
     if (!sjis || sjis->empty()) return;
     machine::HostEvent ev;
     ev.kind = machine::HostEvent::Kind::text;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -77,6 +78,21 @@ std::vector<std::string> lines_of(const char* list) {
     return out;
 }
 
+// Runs an import for the page: its message goes to g_out, and no failure may escape into
+// the page's event handler.
+template <class Import>
+int page_import(Import import) {
+    PageCall call;
+    try {
+        const host::records::Outcome r = import();
+        g_out = r.message;
+        return r.ok ? 1 : 0;
+    } catch (const std::exception& e) {
+        g_out = std::string("読み込めませんでした: ") + e.what();
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -101,22 +117,20 @@ EMSCRIPTEN_KEEPALIVE int ktd_web_out_size() { return static_cast<int>(g_out.size
 // Imports the files `names` (one a line) of the folder `dir`; 1 when they were stored.
 // The message is at ktd_web_out() afterwards.
 EMSCRIPTEN_KEEPALIVE int ktd_web_import(const char* dir, const char* names) {
-    PageCall call;
-    const auto r = host::records::import(staged(dir, lines_of(names)), kDataDir);
-    g_out = r.message;
-    return r.ok ? 1 : 0;
+    return page_import([&] { return host::records::import(staged(dir, lines_of(names)), kDataDir); });
 }
 
+// A teacher's question data file `name` of the folder `dir`, as ktd_web_import.
 EMSCRIPTEN_KEEPALIVE int ktd_web_import_questions(const char* dir, const char* name) {
-    PageCall call;
-    const auto files = staged(dir, {name ? name : ""});
-    if (files.empty()) {
-        g_out = std::string(name ? name : "") + " を読めませんでした。";
-        return 0;
-    }
-    const auto r = host::records::import_questions(files.front(), kDataDir, host::kQuestionDataName);
-    g_out = r.message;
-    return r.ok ? 1 : 0;
+    return page_import([&] {
+        const auto files = staged(dir, {name ? name : ""});
+        if (files.empty()) {
+            host::records::Outcome r;
+            r.message = std::string(name ? name : "") + " を読めませんでした。";
+            return r;
+        }
+        return host::records::import_questions(files.front(), kDataDir, host::kQuestionDataName);
+    });
 }
 
 } // extern "C"
