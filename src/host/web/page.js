@@ -57,10 +57,19 @@
     w(1);
   }
 
-  // Input for the program, once it runs and until it ended.
-  function call(name, types, args) {
+  // A string for the program, in its memory while `fn` runs.
+  function withString(text, fn) {
+    const size = lengthBytesUTF8(text) + 1, ptr = Module._malloc(size);
+    stringToUTF8(text, ptr, size);
+    try { return fn(ptr); } finally { Module._free(ptr); }
+  }
+
+  // Input for the program, once it runs and until it ended. The program's functions are
+  // called directly: it is suspended in its wait, where ccall would take it for an
+  // asynchronous call of its own.
+  function call(fn, ...args) {
     if (!running || ended) return 0;
-    const r = Module.ccall(name, 'number', types, args);
+    const r = fn(...args);
     wake();
     return r;
   }
@@ -71,17 +80,23 @@
   let audio = null, osc = null, amp = null, idleTimer = 0;
   const AUDIO_IDLE_MS = 3000;
 
-  // Browsers start sound only after a key or a tap, so the context is made in their
-  // handlers; one that stayed silent for a while is closed, since even a suspended one
-  // keeps the browser's audio thread busy.
+  // Browsers let a page sound only once the user pressed a key or tapped it. The sound
+  // context is made when the program first sounds after that, and closed again when it
+  // stayed silent for a while: even a suspended context keeps the browser's audio thread
+  // busy, which an idle tab must not. Where a browser still holds a new context back,
+  // the next key or tap lets it go.
+  let interacted = false;
+  function userGesture() {
+    interacted = true;
+    if (audio && audio.state === 'suspended') audio.resume();
+  }
   function startAudio() {
     const AC = window.AudioContext || window.webkitAudioContext;
-    if (audio || !AC) return;
+    if (audio || !AC || !interacted) return;
     try { audio = new AC(); } catch (e) { return; }
     amp = audio.createGain();
     amp.gain.value = 0;
     amp.connect(audio.destination);
-    scheduleIdle();
   }
   function scheduleIdle() {
     clearTimeout(idleTimer);
@@ -100,7 +115,9 @@
     scheduleIdle();
   }
   function startTone(hz, gain) {
-    if (!audio || gain <= 0) return;
+    if (gain <= 0) return;
+    startAudio();
+    if (!audio) return;
     clearTimeout(idleTimer);
     if (!osc) {
       osc = audio.createOscillator();
@@ -169,7 +186,7 @@
   digitsBox.checked = settings.get('digits-keypad', '0') === '1';
   digitsBox.addEventListener('change', () => {
     settings.set('digits-keypad', digitsBox.checked ? '1' : '0');
-    call('ktd_web_digits_as_keypad', ['number'], [digitsBox.checked ? 1 : 0]);
+    call(Module._ktd_web_digits_as_keypad, digitsBox.checked ? 1 : 0);
     canvas.focus({ preventScroll: true });
   });
 
@@ -177,13 +194,12 @@
 
   function sendKey(code, e) {
     const caps = e && e.getModifierState ? e.getModifierState('CapsLock') : false;
-    return call('ktd_web_key', ['string', 'number', 'number', 'number', 'number', 'number'],
-      [code, e && e.shiftKey ? 1 : 0, caps ? 1 : 0, e && e.ctrlKey ? 1 : 0, e && e.altKey ? 1 : 0,
-        e && e.metaKey ? 1 : 0]) === 1;
+    return withString(code, (p) => call(Module._ktd_web_key, p, e && e.shiftKey ? 1 : 0, caps ? 1 : 0,
+      e && e.ctrlKey ? 1 : 0, e && e.altKey ? 1 : 0, e && e.metaKey ? 1 : 0)) === 1;
   }
 
   document.addEventListener('keydown', (e) => {
-    startAudio();
+    userGesture();
     if (e.isComposing || e.keyCode === 229) return;   // the input method's own keys
     const t = e.target;
     if (t === volumeInput || (t && t.type === 'file')) return;
@@ -199,7 +215,7 @@
   function sendText() {
     const v = textInput.value;
     textInput.value = '';
-    if (v && reading) call('ktd_web_text', ['string'], [v]);
+    if (v && reading) withString(v, (p) => call(Module._ktd_web_text, p));
   }
   textInput.addEventListener('compositionstart', () => { composing = true; });
   textInput.addEventListener('compositionend', () => { composing = false; sendText(); });
@@ -215,22 +231,22 @@
       const dx = Math.trunc(restX), dy = Math.trunc(restY);
       restX -= dx;
       restY -= dy;
-      if (dx || dy) call('ktd_web_mouse_move', ['number', 'number'], [dx, dy]);
+      if (dx || dy) call(Module._ktd_web_mouse_move, dx, dy);
     }
     last = { x: e.clientX, y: e.clientY };
   });
   canvas.addEventListener('mouseleave', () => { last = null; });
   const buttonOf = (e) => (e.button === 0 ? 1 : e.button === 2 ? 2 : 0);
   canvas.addEventListener('mousedown', (e) => {
-    startAudio();
+    userGesture();
     const b = buttonOf(e);
-    if (b) call('ktd_web_mouse_button', ['number', 'number'], [b, 1]);
+    if (b) call(Module._ktd_web_mouse_button, b, 1);
     canvas.focus({ preventScroll: true });
     if (!reading) e.preventDefault();
   });
   window.addEventListener('mouseup', (e) => {
     const b = buttonOf(e);
-    if (b) call('ktd_web_mouse_button', ['number', 'number'], [b, 0]);
+    if (b) call(Module._ktd_web_mouse_button, b, 0);
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 
@@ -249,7 +265,8 @@
     settings.set('touch-keys', on ? '1' : '0');
     showTouch(on);
   });
-  touchKeys.addEventListener('pointerdown', (e) => { startAudio(); e.preventDefault(); });
+  document.addEventListener('pointerdown', userGesture, true);
+  touchKeys.addEventListener('pointerdown', (e) => e.preventDefault());
   touchKeys.addEventListener('click', (e) => {
     const key = e.target.closest('.pc98key');
     if (key) sendKey(key.dataset.code, null);
@@ -302,7 +319,7 @@
 
   $('save-records').addEventListener('click', () => {
     if (!running) return;
-    Module.ccall('ktd_web_export', null, [], []);
+    Module._ktd_web_export();
     const ptr = Module._ktd_web_out(), size = Module._ktd_web_out_size();
     const blob = new Blob([HEAPU8.slice(ptr, ptr + size)], { type: 'application/zip' });
     const a = document.createElement('a');
@@ -318,13 +335,13 @@
     canvas.focus({ preventScroll: true });
   });
 
-  let staging = 0;
+  let staging = 0, importing = null;
   // Puts the picked files into a folder of their own and lets the program check them;
   // what it stored is in the browser's storage before the program starts again with it.
   function importPicked(input, fn) {
     const files = Array.from(input.files || []);
     input.value = '';
-    if (!files.length || !running) return;
+    if (!files.length || !running || importing) return;
     Promise.all(files.map((f) => f.arrayBuffer().then((b) => [f.name, new Uint8Array(b)])))
       .then((read) => {
         const dir = '/import' + ++staging;
@@ -335,23 +352,28 @@
           FS.writeFile(dir + '/' + safe, bytes);
           names.push(safe);
         }
-        const ok = Module.ccall(fn, 'number', ['string', 'string'], [dir, names.join('\n')]) === 1;
-        const message = UTF8ToString(Module._ktd_web_out());
-        for (const n of names) FS.unlink(dir + '/' + n);
-        FS.rmdir(dir);
-        say(message);
-        if (!ok) return;
-        flush().then(() => {
-          // The program reads the record sets at its start: begin again with them.
-          try { sessionStorage.setItem(NOTICE_KEY, message); } catch (e) { /* none */ }
-          reloading = true;
-          location.reload();
-        });
+        importing = { dir, names };
+        withString(dir, (d) => withString(names.join('\n'), (n) => fn(d, n)));
+        wake();
       })
       .catch((err) => say('ファイルを読めませんでした: ' + err));
   }
-  $('load-records').addEventListener('change', (e) => importPicked(e.target, 'ktd_web_import'));
-  $('load-questions').addEventListener('change', (e) => importPicked(e.target, 'ktd_web_import_questions'));
+  function imported(ok, message) {
+    const { dir, names } = importing;
+    importing = null;
+    for (const n of names) FS.unlink(dir + '/' + n);
+    FS.rmdir(dir);
+    say(message);
+    if (!ok) return;
+    flush().then(() => {
+      // The program reads the record sets at its start: begin again with them.
+      try { sessionStorage.setItem(NOTICE_KEY, message); } catch (e) { /* none */ }
+      reloading = true;
+      location.reload();
+    });
+  }
+  $('load-records').addEventListener('change', (e) => importPicked(e.target, Module._ktd_web_import));
+  $('load-questions').addEventListener('change', (e) => importPicked(e.target, Module._ktd_web_import_questions));
   try {
     const notice = sessionStorage.getItem(NOTICE_KEY);
     if (notice) {
@@ -362,7 +384,7 @@
 
   // Closing the tab is closing the window: the program ends as it does then.
   window.addEventListener('pagehide', () => {
-    if (!reloading && running && !ended) call('ktd_web_quit', [], []);
+    if (!reloading) call(Module._ktd_web_quit);
   });
 
   // ---- the program's side ----------------------------------------------------------------
@@ -402,11 +424,13 @@
       else stopTone();
     },
     bell(hz, ms, gain) {
-      if (muted || !audio || osc) return;
+      if (muted || osc) return;
       startTone(hz, gain);
       setTimeout(stopTone, ms);
     },
     volume() { return muted ? 0 : volume; },
+    wake,
+    imported,
     flush,
     failed(why) {
       say('始められませんでした: ' + why);
@@ -433,7 +457,7 @@
     }],
     onRuntimeInitialized() {
       running = true;
-      Module.ccall('ktd_web_digits_as_keypad', null, ['number'], [digitsBox.checked ? 1 : 0]);
+      Module._ktd_web_digits_as_keypad(digitsBox.checked ? 1 : 0);
     },
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },

@@ -19,6 +19,9 @@
 namespace host::records {
 namespace {
 
+// The page's messages are UTF-8.
+std::string text(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
 std::string lower(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -77,7 +80,7 @@ bool store(const std::filesystem::path& dir, const File& f) {
 
 std::string join(const std::vector<std::string>& names) {
     std::string s;
-    for (const std::string& n : names) s += (s.empty() ? "" : "、") + n;
+    for (const std::string& n : names) s += (s.empty() ? "" : text(u8"、")) + n;
     return s;
 }
 
@@ -159,14 +162,14 @@ Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir
         switch (z.status) {
         case zip::ReadResult::ok: break;
         case zip::ReadResult::compressed:
-            out.message = p.name + " は圧縮された zip なので読み込めません（" + z.bad_entry +
-                          "）。展開してからファイルを選んでください。何も変えていません。";
+            out.message = p.name + text(u8" は圧縮された zip なので読み込めません（") + z.bad_entry +
+                          text(u8"）。展開してからファイルを選んでください。何も変えていません。");
             return out;
         case zip::ReadResult::not_zip:
         case zip::ReadResult::damaged:
-            out.message = p.name + " は壊れています" +
-                          (z.bad_entry.empty() ? std::string() : "（" + z.bad_entry + "）") +
-                          "。何も変えていません。";
+            out.message = p.name + text(u8" は壊れています") +
+                          (z.bad_entry.empty() ? std::string() : text(u8"（") + z.bad_entry + text(u8"）")) +
+                          text(u8"。何も変えていません。");
             return out;
         }
         for (const zip::Entry& e : z.entries) files.push_back({base_name(e.name), e.data});
@@ -183,43 +186,43 @@ Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir
         }
         if (!seen.insert(lower(f.name)).second) continue;   // the first of two spellings counts
         if (const std::string problem = problem_of(f, kind); !problem.empty()) {
-            out.message = f.name + " は壊れているので読み込めません。何も変えていません。\n" + problem;
+            out.message = f.name + text(u8" は壊れているので読み込めません。何も変えていません。\n") + problem;
             return out;
         }
         accepted.push_back(std::move(f));
     }
     if (accepted.empty()) {
-        out.message = "読み込めるファイルがありません。" +
-                      (out.skipped.empty() ? std::string() : "（対象外: " + join(out.skipped) + "）");
+        out.message = text(u8"読み込めるファイルがありません。") +
+                      (out.skipped.empty() ? std::string() : text(u8"（対象外: ") + join(out.skipped) + text(u8"）"));
         return out;
     }
     for (const File& f : accepted) {
         if (!store(dir, f)) {
-            out.message = f.name + " を保存できませんでした。" +
-                          (out.stored.empty() ? std::string() : "保存済み: " + join(out.stored));
+            out.message = f.name + text(u8" を保存できませんでした。") +
+                          (out.stored.empty() ? std::string() : text(u8"保存済み: ") + join(out.stored));
             return out;
         }
         out.stored.push_back(f.name);
     }
     out.ok = true;
-    out.message = "読み込みました: " + join(out.stored) +
-                  (out.skipped.empty() ? std::string() : "（対象外: " + join(out.skipped) + "）");
+    out.message = text(u8"読み込みました: ") + join(out.stored) +
+                  (out.skipped.empty() ? std::string() : text(u8"（対象外: ") + join(out.skipped) + text(u8"）"));
     return out;
 }
 
 Outcome import_questions(const File& f, const std::filesystem::path& dir, const std::string& data_name) {
     Outcome out;
     if (const std::string problem = problem_of(f, Kind::question_data); !problem.empty()) {
-        out.message = f.name + " は問題ファイルとして読めません。何も変えていません。\n" + problem;
+        out.message = f.name + text(u8" は問題ファイルとして読めません。何も変えていません。\n") + problem;
         return out;
     }
     if (!store(dir, {data_name, f.data})) {
-        out.message = f.name + " を保存できませんでした。";
+        out.message = f.name + text(u8" を保存できませんでした。");
         return out;
     }
     out.ok = true;
     out.stored.push_back(data_name);
-    out.message = f.name + " を問題ファイルにしました。";
+    out.message = f.name + text(u8" を問題ファイルにしました。");
     return out;
 }
 

@@ -22,6 +22,7 @@ EM_JS(void, js_tone, (int hz, double gain), { ktdPage.tone(hz, gain); });
 EM_JS(void, js_bell, (int hz, int ms, double gain), { ktdPage.bell(hz, ms, gain); });
 EM_JS(void, js_reading, (int on), { ktdPage.reading(!!on); });
 EM_JS(int, js_volume, (), { return ktdPage.volume(); });
+EM_JS(void, js_wake, (), { ktdPage.wake(); });
 // Resolves 1 at the next input event, 0 when `ms` (>= 0) ran out first.
 EM_ASYNC_JS(int, js_wait, (int ms), { return await ktdPage.wait(ms); });
 
@@ -108,6 +109,11 @@ int WebHost::update_blink() {
 bool WebHost::wait_event(machine::HostEvent& ev, int timeout_ms) {
     const std::int64_t start = now_ms();
     for (;;) {
+        while (!jobs_.empty()) {
+            const auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            job();
+        }
         if (!pending_.empty()) {
             ev = std::move(pending_.front());
             pending_.pop_front();
@@ -128,6 +134,11 @@ bool WebHost::wait_event(machine::HostEvent& ev, int timeout_ms) {
 
 void WebHost::push(machine::HostEvent ev) {
     pending_.push_back(std::move(ev));
+}
+
+void WebHost::post(std::function<void()> job) {
+    jobs_.push_back(std::move(job));
+    js_wake();
 }
 
 bool WebHost::key(std::string_view code, bool shift, bool caps, bool ctrl, bool alt, bool meta) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     void quit();
     void set_digits_as_keypad(bool on) { digits_as_keypad_ = on; }
     void redraw();   // the page lost its picture (e.g. a restored tab): draw it again
+    // Work of the page that may wait (saving): done in the program's next wait for input.
+    void post(std::function<void()> job);
 
 private:
     void push(machine::HostEvent ev);
@@ -49,6 +52,7 @@ private:
     bool digits_as_keypad_ = false;
     bool quit_ = false;
     std::deque<machine::HostEvent> pending_;
+    std::deque<std::function<void()>> jobs_;
 };
 
 } // namespace host

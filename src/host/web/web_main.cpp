@@ -23,6 +23,7 @@
 EM_ASYNC_JS(void, js_flush, (), { await ktdPage.flush(); });
 EM_JS(void, js_first_start_failed, (const char* why), { ktdPage.failed(UTF8ToString(why)); });
 EM_JS(void, js_ended, (int status), { ktdPage.ended(status); });
+EM_JS(void, js_imported, (int ok, const char* message), { ktdPage.imported(!!ok, UTF8ToString(message)); });
 
 namespace {
 
@@ -30,21 +31,16 @@ constexpr const char* kDataDir = "/data";
 constexpr const char* kShareDir = "/share";
 
 host::WebHost g_host;
-// The program can be suspended only while it runs; the page's calls into the folder
-// (imports) flush themselves once they return.
+
+// The page's messages are UTF-8.
+std::string text(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 bool g_program_running = false;
-bool g_in_page_call = false;
-std::string g_out;       // the last archive or message handed to the page
+std::string g_out;       // the last archive handed to the page
 
 void on_saved(const char*, bool ok) {
     // Every completed save is in the browser's storage before the program goes on.
-    if (ok && g_program_running && !g_in_page_call) js_flush();
+    if (ok) js_flush();
 }
-
-struct PageCall {
-    PageCall() { g_in_page_call = true; }
-    ~PageCall() { g_in_page_call = false; }
-};
 
 bool read_whole(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -78,19 +74,22 @@ std::vector<std::string> lines_of(const char* list) {
     return out;
 }
 
-// Runs an import for the page: its message goes to g_out, and no failure may escape into
-// the page's event handler.
+// Runs an import for the page and answers it with its message. Saving waits for the
+// browser's storage, which only the program's own flow may do while it runs: there the
+// import waits for the program's next wait for input (at once, when it sits at a menu).
 template <class Import>
-int page_import(Import import) {
-    PageCall call;
-    try {
-        const host::records::Outcome r = import();
-        g_out = r.message;
-        return r.ok ? 1 : 0;
-    } catch (const std::exception& e) {
-        g_out = std::string("読み込めませんでした: ") + e.what();
-    }
-    return 0;
+void page_import(Import import) {
+    auto run = [import] {
+        host::records::Outcome r;
+        try {
+            r = import();
+        } catch (const std::exception& e) {
+            r.message = text(u8"読み込めませんでした: ") + e.what();
+        }
+        js_imported(r.ok, r.message.c_str());
+    };
+    if (g_program_running) g_host.post(run);
+    else run();
 }
 
 } // namespace
@@ -108,25 +107,29 @@ EMSCRIPTEN_KEEPALIVE void ktd_web_digits_as_keypad(int on) { g_host.set_digits_a
 EMSCRIPTEN_KEEPALIVE void ktd_web_redraw() { g_host.redraw(); }
 
 // The archive of the program's files: its bytes at ktd_web_out(), ktd_web_out_size() long.
+// (The page calls these functions directly from its event handlers, while the program is
+// suspended: none of them may wait.)
 EMSCRIPTEN_KEEPALIVE void ktd_web_export() {
     g_out = host::records::archive(host::records::collect(kDataDir), g_host.unix_seconds());
 }
 EMSCRIPTEN_KEEPALIVE const char* ktd_web_out() { return g_out.c_str(); }
 EMSCRIPTEN_KEEPALIVE int ktd_web_out_size() { return static_cast<int>(g_out.size()); }
 
-// Imports the files `names` (one a line) of the folder `dir`; 1 when they were stored.
-// The message is at ktd_web_out() afterwards.
-EMSCRIPTEN_KEEPALIVE int ktd_web_import(const char* dir, const char* names) {
-    return page_import([&] { return host::records::import(staged(dir, lines_of(names)), kDataDir); });
+// Imports the files `names` (one a line) of the folder `dir`; the page hears of the
+// outcome through ktdPage.imported.
+EMSCRIPTEN_KEEPALIVE void ktd_web_import(const char* dir, const char* names) {
+    page_import([dir = std::string(dir), names = lines_of(names)] {
+        return host::records::import(staged(dir, names), kDataDir);
+    });
 }
 
 // A teacher's question data file `name` of the folder `dir`, as ktd_web_import.
-EMSCRIPTEN_KEEPALIVE int ktd_web_import_questions(const char* dir, const char* name) {
-    return page_import([&] {
-        const auto files = staged(dir, {name ? name : ""});
+EMSCRIPTEN_KEEPALIVE void ktd_web_import_questions(const char* dir, const char* name) {
+    page_import([dir = std::string(dir), name = std::string(name)] {
+        const auto files = staged(dir, {name});
         if (files.empty()) {
             host::records::Outcome r;
-            r.message = std::string(name ? name : "") + " を読めませんでした。";
+            r.message = name + text(u8" を読めませんでした。");
             return r;
         }
         return host::records::import_questions(files.front(), kDataDir, host::kQuestionDataName);
