@@ -10,11 +10,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "text/cp932.h"
-
 namespace sjis {
 
-using cp932::is_lead;
+constexpr bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Length of the longest prefix of `s` that is at most `max` bytes and ends on a
 // character boundary. A lead byte at the very end of `s` counts as one byte.

@@ -3,7 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "text/cp932.h"
+
 namespace ktdtool {
+
+bool sjis_lead(unsigned char c) { return cp932::is_lead(c); }
+bool sjis_trail(unsigned char c) { return cp932::is_trail(c); }
 
 std::size_t sjis_char_length(std::string_view s, std::size_t i)
 {
