@@ -163,11 +163,13 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
     constexpr std::uint16_t kEnd = 0xFFFF;
     std::vector<std::uint16_t> first(0x10000, kEnd);
     std::vector<std::uint16_t> next(256 + kLeadCount * kTrailCount, kEnd);
+    std::size_t double_codes = 0;
     auto want = [&](std::uint16_t code, int cell) {
         const char32_t cp = cp932::to_unicode(code);
         if (cp == 0 || cp > 0xFFFF) return;
         next[static_cast<std::size_t>(cell)] = first[cp];
         first[cp] = static_cast<std::uint16_t>(cell);
+        double_codes += cell >= 256;
     };
     for (int b = 0x20; b <= 0xDF; ++b)
         if (b <= 0x7E || b >= 0xA1) want(static_cast<std::uint16_t>(b), b);
@@ -182,7 +184,7 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
     std::array<Glyph, 256> single = single_;
     std::vector<std::uint16_t> slot(static_cast<std::size_t>(kLeadCount * kTrailCount), 0);
     std::vector<Rows> rows;
-    rows.reserve(8192);
+    rows.reserve(double_codes);   // at most one glyph each, and no copy later
     long glyph_lines = 0;
 
     auto take = [&](const HexLine& l) {
@@ -250,7 +252,6 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
         if (error) *error = "not a glyph file";
         return false;
     }
-    rows.shrink_to_fit();
     single_ = single;
     double_slot_ = std::move(slot);
     double_rows_ = std::move(rows);

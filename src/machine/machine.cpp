@@ -96,14 +96,10 @@ bool Machine::has_blink() const {
     return false;
 }
 
-void Machine::compose(std::uint32_t* out, bool blink_on) const {
-    std::uint32_t pal[16];
-    for (int i = 0; i < 16; ++i) {
-        const Level3& l = palette[static_cast<std::size_t>(i)];
-        pal[i] = static_cast<std::uint32_t>((l.r & 15) * 17) << 16 |
-                 static_cast<std::uint32_t>((l.g & 15) * 17) << 8 |
-                 static_cast<std::uint32_t>((l.b & 15) * 17);
-    }
+// The picture in any pixel type: `pal` gives the value of each palette entry, `text` that
+// of each text colour.
+template <typename Pixel>
+void Machine::compose_layers(Pixel* out, const Pixel* pal, const Pixel* text, bool blink_on) const {
     const std::uint8_t* src = page(visual_page);
     for (int i = 0; i < kWidth * kHeight; ++i) out[i] = pal[src[i] & 15];
 
@@ -130,11 +126,11 @@ void Machine::compose(std::uint32_t* out, bool blink_on) const {
             if (pair) g = &(dbcs = font.dbcs(cell.byte, this->cell(c, r).byte));
             else if (!blank) g = &font.single(cell.byte);
 
-            const std::uint32_t colour = kTextColour[a.colour & 7];
+            const Pixel colour = text[a.colour & 7];
             for (int y = 0; y < cell_h; ++y) {
                 const int gy = y - top_off;
                 const std::uint16_t bits = (g && gy >= 0 && gy < 16) ? g->rows[static_cast<std::size_t>(gy)] : 0;
-                std::uint32_t* row = out + (y0 + y) * kWidth + x0;
+                Pixel* row = out + (y0 + y) * kWidth + x0;
                 if (a.reverse) {
                     for (int x = 0; x < width; ++x)
                         if (!(bits & (0x8000u >> x))) row[x] = colour;
@@ -145,6 +141,31 @@ void Machine::compose(std::uint32_t* out, bool blink_on) const {
             }
         }
     }
+}
+
+std::uint32_t Machine::palette_rgb(int i) const {
+    const Level3& l = palette[static_cast<std::size_t>(i & 15)];
+    return static_cast<std::uint32_t>((l.r & 15) * 17) << 16 | static_cast<std::uint32_t>((l.g & 15) * 17) << 8 |
+           static_cast<std::uint32_t>((l.b & 15) * 17);
+}
+
+void Machine::compose(std::uint32_t* out, bool blink_on) const {
+    std::uint32_t pal[16];
+    for (int i = 0; i < 16; ++i) pal[i] = palette_rgb(i);
+    compose_layers(out, pal, kTextColour, blink_on);
+}
+
+void Machine::compose(std::uint8_t* out, std::array<std::uint32_t, kColours>& colours, bool blink_on) const {
+    std::uint8_t pal[16], text[8];
+    for (int i = 0; i < 16; ++i) {
+        pal[i] = static_cast<std::uint8_t>(i);
+        colours[static_cast<std::size_t>(i)] = palette_rgb(i);
+    }
+    for (int i = 0; i < 8; ++i) {
+        text[i] = static_cast<std::uint8_t>(16 + i);
+        colours[static_cast<std::size_t>(16 + i)] = kTextColour[i];
+    }
+    compose_layers(out, pal, text, blink_on);
 }
 
 void Machine::present_if_dirty() {

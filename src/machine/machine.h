@@ -85,6 +85,10 @@ public:
     // The shown page through the palette, then the text layer. `out` holds 640*400
     // pixels 0x00RRGGBB. Blinking cells show when `blink_on`.
     void compose(std::uint32_t* out, bool blink_on) const;
+    // The same picture in a quarter of the memory: one byte a pixel, an index into
+    // `colours` (the 16 palette entries, then the 8 text colours, as 0x00RRGGBB).
+    static constexpr int kColours = 24;
+    void compose(std::uint8_t* out, std::array<std::uint32_t, kColours>& colours, bool blink_on) const;
     bool has_blink() const;
     void mark_dirty() { dirty_ = true; }
     // Present the picture if anything changed since the last present.
@@ -123,6 +127,10 @@ public:
     Services& services() { return *services_; }
 
 private:
+    template <typename Pixel>
+    void compose_layers(Pixel* out, const Pixel* pal, const Pixel* text, bool blink_on) const;
+    std::uint32_t palette_rgb(int i) const;
+
     Host* host_;
     std::array<std::vector<std::uint8_t>, 2> pages_;
     std::vector<TextCell> cells_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -81,6 +82,24 @@ TEST_F(Compose, BlinkingCellsHideInTheOffPhase) {
     EXPECT_GT(magenta, 10);
     clrscr();
     EXPECT_FALSE(m.has_blink());
+}
+
+TEST_F(Compose, OneByteAPixelIsTheSamePicture) {
+    setrgbpalette(5, 15, 0, 7);
+    setfillstyle(SOLID_FILL, 5);
+    bar(100, 0, 300, 99);
+    gotoxy(10, 1);
+    con_out() << "\x1b[33mAb\x1b[46m c\x1b[5;31mX\x1b[0;37m" << "漢"_sj;
+    std::vector<std::uint8_t> indexed(640 * 400);
+    std::array<std::uint32_t, machine::Machine::kColours> colours{};
+    for (bool blink_on : {true, false}) {
+        compose(blink_on);
+        m.compose(indexed.data(), colours, blink_on);
+        int differ = 0;
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            differ += indexed[i] >= colours.size() || colours[indexed[i]] != frame[i];
+        EXPECT_EQ(differ, 0) << blink_on;
+    }
 }
 
 TEST_F(Compose, CellsAreSixteenHighIn25RowMode) {

@@ -74,7 +74,8 @@ std::unique_ptr<WindowHost> make_window_host(const WindowOptions& opts) {
 }
 
 SdlHost::SdlHost(const WindowOptions& opts)
-    : settings_(opts.settings), frame_(kW * kH), shown_(kW * kH), other_phase_(kW * kH) {
+    : settings_(opts.settings) {
+    for (Picture* p : {&shown_, &other_phase_}) p->px.resize(kW * kH);
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -208,12 +209,12 @@ HostSettings SdlHost::settings() const {
 namespace {
 
 // The bounding rectangle of the pixels in which two pictures differ (w = 0: none).
-SDL_Rect changed_part(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+SDL_Rect changed_part(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     int y0 = kH, y1 = -1, x0 = kW, x1 = -1;
     for (int y = 0; y < kH; ++y) {
-        const std::uint32_t* pa = &a[static_cast<std::size_t>(y) * kW];
-        const std::uint32_t* pb = &b[static_cast<std::size_t>(y) * kW];
-        if (std::memcmp(pa, pb, kW * sizeof *pa) == 0) continue;
+        const std::uint8_t* pa = &a[static_cast<std::size_t>(y) * kW];
+        const std::uint8_t* pb = &b[static_cast<std::size_t>(y) * kW];
+        if (std::memcmp(pa, pb, kW) == 0) continue;
         if (y0 == kH) y0 = y;
         y1 = y;
         int l = 0, r = kW - 1;
@@ -228,17 +229,21 @@ SDL_Rect changed_part(const std::vector<std::uint32_t>& a, const std::vector<std
 
 } // namespace
 
+void SdlHost::compose(Picture& p) { machine_->compose(p.px.data(), p.colours, blink_on_); }
+
 void SdlHost::present() {
     if (!machine_) return;
-    machine_->compose(frame_.data(), blink_on_);
+    // The other blink phase's picture is old now: its memory takes the new picture.
+    Picture& frame = other_phase_;
+    compose(frame);
     other_phase_valid_ = false;
-    // Only the rectangle that changed is drawn and sent.
+    // Only the rectangle that changed is drawn and sent; a new palette changes it all.
     SDL_Rect changed{0, 0, kW, kH};
-    if (!surface_stale_) {
-        changed = changed_part(frame_, shown_);
+    if (!surface_stale_ && frame.colours == shown_.colours) {
+        changed = changed_part(frame.px, shown_.px);
         if (changed.w == 0) return;
     }
-    shown_.swap(frame_);
+    std::swap(shown_, frame);
     blit(changed);
 }
 
@@ -246,11 +251,11 @@ void SdlHost::present() {
 // phases that follow only swap the two pictures and send the few blinking cells.
 void SdlHost::show_blink_phase() {
     if (!other_phase_valid_) {
-        machine_->compose(other_phase_.data(), blink_on_);
-        blink_part_ = changed_part(other_phase_, shown_);
+        compose(other_phase_);
+        blink_part_ = changed_part(other_phase_.px, shown_.px);
         other_phase_valid_ = true;
     }
-    shown_.swap(other_phase_);
+    std::swap(shown_, other_phase_);
     if (surface_stale_) blit({0, 0, kW, kH});
     else if (blink_part_.w > 0) blit(blink_part_);
 }
@@ -277,9 +282,15 @@ void SdlHost::blit(const SDL_Rect& part) {
 
     if (s->format->BytesPerPixel != 4) {
         // Unusual visuals: let SDL convert and stretch the whole picture.
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), kW, kH, 32, kW * 4,
-                                                              SDL_PIXELFORMAT_RGB888);
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(shown_.px.data(), kW, kH, 8, kW,
+                                                              SDL_PIXELFORMAT_INDEX8);
         if (src) {
+            std::array<SDL_Color, machine::Machine::kColours> c{};
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                const std::uint32_t v = shown_.colours[i];
+                c[i] = {static_cast<Uint8>(v >> 16), static_cast<Uint8>(v >> 8), static_cast<Uint8>(v), 255};
+            }
+            SDL_SetPaletteColors(src->format->palette, c.data(), 0, static_cast<int>(c.size()));
             SDL_Rect dst{ox, oy, kW * sc, kH * sc};
             SDL_BlitScaled(src, nullptr, s, &dst);
             SDL_FreeSurface(src);
@@ -290,19 +301,21 @@ void SdlHost::blit(const SDL_Rect& part) {
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
     const SDL_PixelFormat* f = s->format;
     const bool native = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+    std::array<Uint32, machine::Machine::kColours> value{};
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::uint32_t p = shown_.colours[i];
+        value[i] = native ? p
+                          : SDL_MapRGB(f, static_cast<Uint8>(p >> 16), static_cast<Uint8>(p >> 8),
+                                       static_cast<Uint8>(p));
+    }
     std::vector<Uint32> row(static_cast<std::size_t>(kW) * sc);
     int built = -1;
     for (int y = y0; y < y1; ++y) {
         const int sy = y / sc;
         if (sy != built) {
-            const std::uint32_t* src = &shown_[static_cast<std::size_t>(sy) * kW];
-            for (int x = x0 / sc; x <= (x1 - 1) / sc; ++x) {
-                const std::uint32_t p = src[x];
-                const Uint32 v = native ? p
-                                        : SDL_MapRGB(f, static_cast<Uint8>(p >> 16),
-                                                     static_cast<Uint8>(p >> 8), static_cast<Uint8>(p));
-                std::fill_n(&row[static_cast<std::size_t>(x) * sc], sc, v);
-            }
+            const std::uint8_t* src = &shown_.px[static_cast<std::size_t>(sy) * kW];
+            for (int x = x0 / sc; x <= (x1 - 1) / sc; ++x)
+                std::fill_n(&row[static_cast<std::size_t>(x) * sc], sc, value[src[x] % value.size()]);
             built = sy;
         }
         auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) +

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,7 @@
 #include "host/common/beeper_wave.h"
 #include "host/common/settings.h"
 #include "host/sdl/window_host.h"
+#include "machine/machine.h"
 
 namespace host {
 
@@ -59,9 +61,15 @@ private:
 
     HostSettings settings_;
     SDL_Window* window_ = nullptr;
-    std::vector<std::uint32_t> frame_;   // the picture as composed last
-    std::vector<std::uint32_t> shown_;   // the picture on the window surface
-    std::vector<std::uint32_t> other_phase_;   // the same picture in the other blink phase
+    // A picture at one byte a pixel, with the colours its indices stand for.
+    struct Picture {
+        std::vector<std::uint8_t> px;
+        std::array<std::uint32_t, machine::Machine::kColours> colours{};
+    };
+    void compose(Picture& p);
+    Picture shown_;                      // the picture on the window surface
+    Picture other_phase_;                // the same picture in the other blink phase, or
+                                         // the new picture while presenting
     bool other_phase_valid_ = false;
     SDL_Rect blink_part_{0, 0, 0, 0};    // where the two phases differ
     bool surface_stale_ = true;          // the surface was resized, exposed or never drawn
