@@ -13,6 +13,7 @@ Figures (medians over several runs, each with its ratio to the reference where t
                 (/usr/bin/time) headless
   sessions      user + system CPU time (/usr/bin/time) of a scripted headless session of
                 30 question sets in each question mode
+  fonts         wall and CPU time of loading both fonts (Google Benchmark, ktd_bench)
 
 Run through scripts/bench, which installs what is missing and builds everything first.
 Only the Python standard library is used.
@@ -326,7 +327,9 @@ class Bench:
                 raise Failure(f"{cmd[0]} reported no first frame within 15 s")
             time.sleep(0.5)
             hwm = status_kb(p.pid, "VmHWM")
-            return (t["first-frame"] - t["exec"]) / 1e6, hwm
+            # Waiting at its first screen, the program uses no CPU: its run time so far is
+            # what the start cost it, which the machine's load disturbs less than the wall.
+            return (t["first-frame"] - t["exec"]) / 1e6, hwm, cpu_ns(p.pid) / 1e6
         finally:
             status = stop(p)
             if status != 0:
@@ -348,16 +351,17 @@ class Bench:
             "ktd, first start (name prompt)": lambda: ktd_in(self.folder("first")),
             "ktd, record set present (record-set menu)": lambda: ktd_in(again),
         }
-        res = {k: {"ms": [], "hwm": []} for k in kinds}
+        res = {k: {"ms": [], "hwm": [], "cpu": []} for k in kinds}
         disp = Display(self.tmp)
         try:
             for k, make in kinds.items():   # warm the page cache; not counted
                 self.start_once(disp, *make())
             for _ in range(a.runs):
                 for k, make in kinds.items():
-                    ms, hwm = self.start_once(disp, *make())
+                    ms, hwm, cpu = self.start_once(disp, *make())
                     res[k]["ms"].append(ms)
                     res[k]["hwm"].append(hwm)
+                    res[k]["cpu"].append(cpu)
         finally:
             disp.close()
         for k, r in res.items():
@@ -444,6 +448,28 @@ class Bench:
                 res[s].append(r)
                 self.log(f"  {s}: {r['ticks']} ticks ({r['ms']:.1f} ms CPU), {r['wakeups']} wake-ups, "
                          f"VmHWM {r['hwm']} kB, {r['threads']} threads")
+        return res
+
+    # loading the fonts -------------------------------------------------------------------
+
+    def fonts(self):
+        """Wall and CPU milliseconds of each repetition of the fonts benchmark."""
+        exe = os.path.join(self.build, "ktd_bench")
+        if not os.path.exists(exe):
+            raise Failure(f"missing {exe} (libbenchmark-dev)")
+        reps = max(self.a.runs, 5)
+        self.log(f"== loading both fonts: {reps} repetitions of BM_LoadFonts")
+        r = subprocess.run([exe, "--benchmark_filter=^BM_LoadFonts$", f"--benchmark_repetitions={reps}",
+                            "--benchmark_format=json"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           check=True, timeout=300)
+        runs = [b for b in json.loads(r.stdout)["benchmarks"] if b.get("run_type") == "iteration"]
+        if not runs or any(b.get("error_occurred") for b in runs):
+            raise Failure("the fonts benchmark did not run (font files missing?)")
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+        res = {"real": [b["real_time"] * scale[b["time_unit"]] for b in runs],
+               "cpu": [b["cpu_time"] * scale[b["time_unit"]] for b in runs],
+               "file": "/usr/share/unifont/unifont_jp.hex"}
+        self.log("  " + " ".join(f"{v:.2f}" for v in res["real"]) + " ms")
         return res
 
     # headless sessions -------------------------------------------------------------------
@@ -628,7 +654,7 @@ def machine_info(build):
     }
 
 
-def report(a, info, st, idle, sess):
+def report(a, info, st, idle, sess, fonts=None):
     lines = []
     out = lines.append
 
@@ -653,18 +679,25 @@ def report(a, info, st, idle, sess):
             continue
         ms = med(r["ms"])
         out(f"| exec to the first frame, {k} | {ms:.1f} ms | {ref_ms:.1f} ms | {ms / ref_ms:.2f} | "
-            f"< 80 ms and < 2 × reference | {ok(ms < 80 and ms < 2 * ref_ms)} |")
+            f"≤ 1.15 × reference | {ok(ms <= 1.15 * ref_ms)} |")
+    ref_cpu = med(ref.get("cpu", []))
+    for k, r in st.items():
+        if k == "reference" or not r.get("cpu"):
+            continue
+        cpu = med(r["cpu"])
+        out(f"| CPU time to the first frame, {k} | {cpu:.1f} ms | {ref_cpu:.1f} ms | "
+            f"{cpu / ref_cpu:.2f} | (the same, less disturbed by the load) | – |")
     for k, r in st.items():
         if k == "reference":
             continue
         kb = med(r["hwm"])
         out(f"| peak memory (VmHWM) at the first screen, {k} | {mb(kb):.1f} MB | {mb(ref_kb):.1f} MB | "
-            f"{kb / ref_kb:.2f} | < 25 MB | {ok(mb(kb) < 25)} |")
+            f"{kb / ref_kb:.2f} | ≤ 1.2 × reference | {ok(kb <= 1.2 * ref_kb)} |")
     iref = idle["reference"]
     ref_h = med([r["hwm"] for r in iref])
     peak = max((r["hwm"] for s, rs in idle.items() if s != "reference" for r in rs), default=0)
     out(f"| peak memory (VmHWM), highest after any idle state below | {mb(peak):.1f} MB | "
-        f"{mb(ref_h):.1f} MB | {peak / ref_h:.2f} | < 25 MB | {ok(mb(peak) < 25)} |")
+        f"{mb(ref_h):.1f} MB | {peak / ref_h:.2f} | ≤ 1.2 × reference | {ok(peak <= 1.2 * ref_h)} |")
     out("")
     out(f"### Idle, {a.idle:g} s in each state (the mouse present)")
     out("")
@@ -704,12 +737,24 @@ def report(a, info, st, idle, sess):
         cpu = med([x["cpu"] for x in r["runs"]])
         rss = max(x["rss"] for x in r["runs"])
         out(f"| {name} | {r['presses']} | {cpu:.2f} s | < 1 s | {ok(cpu < 1)} | {mb(rss):.1f} MB | "
-            f"< 15 MB | {ok(mb(rss) < 15)} |")
+            f"≤ 8 MB | {ok(mb(rss) <= 8)} |")
+    if fonts:
+        out("")
+        out("### Loading both fonts")
+        out("")
+        out(f"Google Benchmark `BM_LoadFonts` of `ktd_bench` (the glyph file "
+            f"{fonts['file']} and the stroked script font parsed from scratch, as the first "
+            f"machine of a process does), {len(fonts['real'])} repetitions.")
+        out("")
+        out("| Figure | wall, median | CPU, median |")
+        out("|---|---:|---:|")
+        out(f"| loading both fonts | {med(fonts['real']):.2f} ms | {med(fonts['cpu']):.2f} ms |")
     out("")
     out("### Every run")
     out("")
     for k, r in st.items():
-        out(f"- start-up, {k}: " + ", ".join(f"{v:.1f}" for v in r["ms"]) + " ms; VmHWM "
+        out(f"- start-up, {k}: " + ", ".join(f"{v:.1f}" for v in r["ms"]) + " ms; CPU "
+            + ", ".join(f"{v:.1f}" for v in r.get("cpu", [])) + " ms; VmHWM "
             + ", ".join(str(v) for v in r["hwm"]) + " kB")
     for s, rs in idle.items():
         out(f"- idle, {s}: ticks " + ", ".join(str(r["ticks"]) for r in rs) + "; CPU "
@@ -718,6 +763,9 @@ def report(a, info, st, idle, sess):
             + ", ".join(str(r["preempted"]) for r in rs) + "; threads "
             + ", ".join(str(r["threads"]) for r in rs) + "; VmHWM "
             + ", ".join(str(r["hwm"]) for r in rs) + " kB")
+    if fonts:
+        out("- loading both fonts: wall " + ", ".join(f"{v:.2f}" for v in fonts["real"]) + " ms; CPU "
+            + ", ".join(f"{v:.2f}" for v in fonts["cpu"]) + " ms")
     for name, r in sess.items():
         out(f"- headless {name}: CPU " + ", ".join(f"{x['cpu']:.2f}" for x in r["runs"])
             + " s (user " + ", ".join(f"{x['user']:.2f}" for x in r["runs"]) + "); wall "
@@ -736,7 +784,7 @@ def main():
     ap.add_argument("--parallel", type=int, default=max(1, min(8, (os.cpu_count() or 2) - 1)),
                     help="idle runs at a time, each on its own Xvfb")
     ap.add_argument("--sets", type=int, default=30, help="question sets per headless session")
-    ap.add_argument("--only", choices=["startup", "idle", "sessions"], action="append")
+    ap.add_argument("--only", choices=["startup", "idle", "sessions", "fonts"], action="append")
     ap.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"),
                     help="where to write the results ('-' for nowhere)")
     ap.add_argument("--render", metavar="JSON",
@@ -747,10 +795,12 @@ def main():
         saved = json.load(open(a.render))
         for k, v in saved["args"].items():
             setattr(a, k, v)
-        return write_report(a, saved["info"], saved["startup"], saved["idle"], saved["sessions"])
+        return write_report(a, saved["info"], saved["startup"], saved["idle"], saved["sessions"],
+                            saved.get("fonts"))
     b = Bench(a)
     try:
-        only = a.only or ["startup", "idle", "sessions"]
+        only = a.only or ["startup", "idle", "sessions", "fonts"]
+        fonts = b.fonts() if "fonts" in only else None
         st = b.startup() if "startup" in only else {"reference": {"ms": [], "hwm": []}}
         idle = b.idle() if "idle" in only else {"reference": []}
         sess = b.sessions() if "sessions" in only else {}
@@ -765,12 +815,13 @@ def main():
     saved = os.path.join(b.build, "bench", "results.json")
     with open(saved, "w") as f:
         json.dump({"args": {k: getattr(a, k) for k in ("runs", "idle", "idle_runs", "sets")},
-                   "info": info, "startup": st, "idle": idle, "sessions": sess}, f, indent=1)
-    return write_report(a, info, st, idle, sess)
+                   "info": info, "startup": st, "idle": idle, "sessions": sess, "fonts": fonts},
+                  f, indent=1)
+    return write_report(a, info, st, idle, sess, fonts)
 
 
-def write_report(a, info, st, idle, sess):
-    text = report(a, info, st, idle, sess)
+def write_report(a, info, st, idle, sess, fonts=None):
+    text = report(a, info, st, idle, sess, fonts)
     print()
     print(text)
     if a.results != "-":
