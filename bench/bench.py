@@ -35,6 +35,7 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BLINK_STATE = "name prompt"   # the idle state with a blinking cell
 SCALE = 2
 W, H = 640 * SCALE, 400 * SCALE
 HZ = os.sysconf("SC_CLK_TCK")
@@ -267,6 +268,10 @@ IDLE_STATES = {
     "one answer": NAMES + TYPE + [("shot", "menu-ordering")] + TYPE +
                   [("shot", "menu-one-answer"), ("key", "RETURN"), ("leave", "menu-one-answer")],
 }
+# The same again with other options: what the sound device adds to the peak memory.
+SOUND_OFF = "era list, sound off"
+IDLE_STATES[SOUND_OFF] = IDLE_STATES["era list"]
+IDLE_ARGS = {SOUND_OFF: ["--volume", "0"]}
 
 
 def headless_script(steps, refdir):
@@ -394,7 +399,8 @@ class Bench:
                                check=True, timeout=60)
                 refs = {arg: png_to_rgb(os.path.join(refdir, arg + ".png"), SCALE)
                         for kind, arg in steps if kind == "shot"}
-                p = spawn([self.ktd, "--scale", str(SCALE), "--data-dir", work], cwd=work, env=disp.env,
+                p = spawn([self.ktd, "--scale", str(SCALE), "--data-dir", work] + IDLE_ARGS.get(state, []),
+                          cwd=work, env=disp.env,
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=open(os.path.join(work, "ktd.err"), "wb"))
                 win = disp.find_window("ktd", p)
@@ -416,6 +422,7 @@ class Bench:
             n_threads = threads(p.pid)
             if p.poll() is not None:
                 raise Failure(f"{state}: the program ended while idling")
+            sleeps = self.blink_sleeps(p.pid) if state == BLINK_STATE else None
             if state != "reference":
                 cap = disp.capture(win)
                 shot = os.path.join(self.build, "bench", "idle-" + state.replace(" ", "-") + ".png")
@@ -424,17 +431,41 @@ class Bench:
             status = stop(p)
             if status != 0:
                 raise Failure(f"{state}: exit status {status} after the window was closed")
-            return {"ticks": t1 - t0, "ms": (n1 - n0) / 1e6, "wakeups": s1[0] - s0[0],
-                    "preempted": s1[1] - s0[1],
-                    "hwm": hwm, "threads": n_threads}
+            r = {"ticks": t1 - t0, "ms": (n1 - n0) / 1e6, "wakeups": s1[0] - s0[0],
+                 "preempted": s1[1] - s0[1], "hwm": hwm, "threads": n_threads}
+            if sleeps:
+                r["sleeps"] = sleeps
+            return r
         finally:
             if p is not None:
                 stop(p)
             disp.close()
 
+    @staticmethod
+    def blink_sleeps(pid, seconds=4.0):
+        """Where a blinking screen sleeps, from strace's record of its poll calls: those that
+        end at their time limit (the next blink phase) and those without one that wait for
+        the X server's reply (the XSync that ends SDL's frame update). Per second; None
+        without strace. Taken after the idle figures, since tracing adds switches of its own."""
+        out = os.path.join(tempfile.mkdtemp(), "poll.txt")
+        try:
+            subprocess.run(["timeout", "-s", "INT", str(seconds), "strace", "-qq", "-p", str(pid),
+                            "-e", "trace=poll,ppoll", "-o", out], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=seconds + 10)
+            lines = open(out).read().splitlines()
+        except (OSError, subprocess.SubprocessError):
+            return None
+        finally:
+            subprocess.run(["rm", "-rf", os.path.dirname(out)])
+        timer = sum(1 for l in lines if re.search(r", [1-9][0-9]*\) += 0 \(Timeout\)", l))
+        reply = sum(1 for l in lines if re.search(r"events=POLLIN}\], 1, -1\) += 1", l))
+        ready = sum(1 for l in lines if re.search(r"POLLOUT}\], 1, -1\) += 1 \(\[{fd=[0-9]+, revents=POLLOUT}\]\)", l))
+        return {"timer": timer / seconds, "reply": reply / seconds, "ready": ready / seconds,
+                "other": (len(lines) - timer - reply - ready) / seconds}
+
     def idle(self):
         a = self.a
-        states = ["reference"] + list(IDLE_STATES)
+        states = ["reference"] + (a.state or list(IDLE_STATES))
         jobs = [s for _ in range(a.idle_runs) for s in states]
         par = max(1, min(a.parallel, len(jobs)))
         self.log(f"== idle: {a.idle_runs} runs of {len(states)} states, {a.idle:g} s each "
@@ -446,8 +477,12 @@ class Bench:
                 s = futs[f]
                 r = f.result()
                 res[s].append(r)
+                sleeps = r.get("sleeps")
+                traced = (f"; polls a second: {sleeps['timer']:.2f} to a time limit, "
+                          f"{sleeps['reply']:.2f} for a reply, {sleeps['ready']:.2f} ready at once, "
+                          f"{sleeps['other']:.2f} other") if sleeps else ""
                 self.log(f"  {s}: {r['ticks']} ticks ({r['ms']:.1f} ms CPU), {r['wakeups']} wake-ups, "
-                         f"VmHWM {r['hwm']} kB, {r['threads']} threads")
+                         f"VmHWM {r['hwm']} kB, {r['threads']} threads{traced}")
         return res
 
     # loading the fonts -------------------------------------------------------------------
@@ -695,9 +730,14 @@ def report(a, info, st, idle, sess, fonts=None):
             f"{kb / ref_kb:.2f} | ≤ 1.2 × reference | {ok(kb <= 1.2 * ref_kb)} |")
     iref = idle["reference"]
     ref_h = med([r["hwm"] for r in iref])
-    peak = max((r["hwm"] for s, rs in idle.items() if s != "reference" for r in rs), default=0)
+    peak = max((r["hwm"] for s, rs in idle.items() if s not in ("reference", SOUND_OFF) for r in rs),
+               default=0)
     out(f"| peak memory (VmHWM), highest after any idle state below | {mb(peak):.1f} MB | "
         f"{mb(ref_h):.1f} MB | {peak / ref_h:.2f} | ≤ 1.2 × reference | {ok(peak <= 1.2 * ref_h)} |")
+    if idle.get(SOUND_OFF):
+        quiet = max(r["hwm"] for r in idle[SOUND_OFF])
+        out(f"| peak memory (VmHWM), {SOUND_OFF} (--volume 0: no sound device) | {mb(quiet):.1f} MB | "
+            f"{mb(ref_h):.1f} MB | {quiet / ref_h:.2f} | – | – |")
     out("")
     out(f"### Idle, {a.idle:g} s in each state (the mouse present)")
     out("")
@@ -713,7 +753,7 @@ def report(a, info, st, idle, sess, fonts=None):
         tmax = max(r["ticks"] for r in rs)
         cpu = med([r["ms"] for r in rs])
         w = med([r["wakeups"] for r in rs])
-        blink = s == "name prompt"
+        blink = s == BLINK_STATE
         target = ("no tick; 2 wake-ups a second (its blinking cell)" if blink
                   else "no tick, no wake-up")
         w_ok = w <= 2 * a.idle if blink else w == 0
@@ -723,6 +763,16 @@ def report(a, info, st, idle, sess, fonts=None):
             marks = f"{ok(tmax == 0)} | {ok(w_ok)}"
         out(f"| {s} | {t:g} ({tmax}) | {cpu:.1f} ms ({cpu / (10 * a.idle):.3f} %) | {w:g} | "
             f"{w / a.idle:.2f} | {target} | {marks} |")
+    traced = [r["sleeps"] for r in idle.get(BLINK_STATE, []) if r.get("sleeps")]
+    if traced:
+        out("")
+        out(f"Where the {BLINK_STATE}'s wake-ups come from (strace of its poll calls for 4 s "
+            f"after idling, medians of {len(traced)} runs): "
+            f"{med([t['timer'] for t in traced]):.2f} a second end at their time limit (the next "
+            f"blink phase), {med([t['reply'] for t in traced]):.2f} a second wait without a limit "
+            f"for the X server's reply to the XSync with which SDL ends every update of the window "
+            f"surface; {med([t['ready'] for t in traced]):.2f} a second return at once (the "
+            f"socket is ready to write) and {med([t['other'] for t in traced]):.2f} are others.")
     out("")
     out("### Headless sessions")
     out("")
@@ -785,6 +835,8 @@ def main():
                     help="idle runs at a time, each on its own Xvfb")
     ap.add_argument("--sets", type=int, default=30, help="question sets per headless session")
     ap.add_argument("--only", choices=["startup", "idle", "sessions", "fonts"], action="append")
+    ap.add_argument("--state", choices=list(IDLE_STATES), action="append",
+                    help="idle only in this state (default: all)")
     ap.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"),
                     help="where to write the results ('-' for nowhere)")
     ap.add_argument("--render", metavar="JSON",
@@ -825,8 +877,15 @@ def write_report(a, info, st, idle, sess, fonts=None):
     print()
     print(text)
     if a.results != "-":
-        with open(a.results, "w") as f:
-            f.write("# Measured speed and size\n\nWritten by `scripts/bench`.\n\n" + text)
+        # The web page's section (bench/web.py) stays as it was.
+        web = ""
+        if os.path.exists(a.results):
+            old = open(a.results, encoding="utf-8").read()
+            at = old.find("\n## The web page in headless Chromium\n")
+            if at >= 0:
+                web = "\n" + old[at + 1:]
+        with open(a.results, "w", encoding="utf-8") as f:
+            f.write("# Measured speed and size\n\nWritten by `scripts/bench`.\n\n" + text + web)
         print(f"written to {a.results}")
     return 0
 
