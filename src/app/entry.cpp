@@ -44,3 +44,14 @@ int run_program()
     textmode(0);
     return 0;
 }
+
+int run_program_to_end()
+{
+    try {
+        return run_program();
+    } catch (const machine::ProgramExit& e) {
+        return e.status;
+    } catch (const machine::QuitRequest&) {
+        return 0;
+    }
+}

@@ -4,3 +4,7 @@
 #pragma once
 
 int run_program();
+
+// run_program with its ProgramExit and QuitRequest turned into the exit status, as every
+// front end ends it.
+int run_program_to_end();

@@ -217,14 +217,7 @@ int run(machine::Host& h, const Args& a) {
     m.script_font_path = a.script_font.empty() ? KTD_DEFAULT_SCRIPT_FONT : a.script_font;
     m.mouse_present = a.headless ? a.mouse : !a.no_mouse;
     machine::set_current(&m);
-    int status = 0;
-    try {
-        status = run_program();
-    } catch (const machine::ProgramExit& e) {
-        status = e.status;
-    } catch (const machine::QuitRequest&) {
-        status = 0;
-    }
+    const int status = run_program_to_end();
     machine::set_current(nullptr);
     return status;
 }

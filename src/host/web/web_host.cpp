@@ -85,10 +85,6 @@ void WebHost::present() {
     show(shown_, r.x0, r.y0, r.x1, r.y1);
 }
 
-void WebHost::redraw() {
-    if (drawn_) show(shown_, 0, 0, kW, kH);
-}
-
 int WebHost::update_blink() {
     if (!machine_ || !machine_->has_blink()) {
         if (!blink_on_) {   // the last blinking cell went while in its dark phase

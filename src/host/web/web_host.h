@@ -35,7 +35,6 @@ public:
     void mouse_button(int button, bool down);
     void quit();
     void set_digits_as_keypad(bool on) { digits_as_keypad_ = on; }
-    void redraw();   // the page lost its picture (e.g. a restored tab): draw it again
     // Work of the page that may wait (saving): done in the program's next wait for input.
     void post(std::function<void()> job);
 

@@ -104,7 +104,6 @@ EMSCRIPTEN_KEEPALIVE void ktd_web_mouse_move(int dx, int dy) { g_host.mouse_move
 EMSCRIPTEN_KEEPALIVE void ktd_web_mouse_button(int button, int down) { g_host.mouse_button(button, down != 0); }
 EMSCRIPTEN_KEEPALIVE void ktd_web_quit() { g_host.quit(); }
 EMSCRIPTEN_KEEPALIVE void ktd_web_digits_as_keypad(int on) { g_host.set_digits_as_keypad(on != 0); }
-EMSCRIPTEN_KEEPALIVE void ktd_web_redraw() { g_host.redraw(); }
 
 // The archive of the program's files: its bytes at ktd_web_out(), ktd_web_out_size() long.
 // (The page calls these functions directly from its event handlers, while the program is
@@ -158,13 +157,7 @@ int main() {
         m.mouse_present = true;
         machine::set_current(&m);
         g_program_running = true;
-        try {
-            status = run_program();
-        } catch (const machine::ProgramExit& e) {
-            status = e.status;
-        } catch (const machine::QuitRequest&) {
-            status = 0;
-        }
+        status = run_program_to_end();
         g_program_running = false;
         machine::set_current(nullptr);
     }
