@@ -195,15 +195,18 @@ def report(a, pages, results):
     out.append("")
     out.append(f"Idle: {a.idle:g} s at a waiting screen; CPU clock ticks of the tab's renderer "
                f"(utime + stime of /proc/PID/stat, 1 tick = 1/{os.sysconf('SC_CLK_TCK')} s), the "
-               f"main thread's task and script time (CDP Performance.getMetrics), frames drawn.")
+               f"main thread's task and script time (CDP Performance.getMetrics), frames drawn. "
+               f"Script time counts everything the page runs (its timers, its frame loop, its "
+               f"WebAssembly); the ticks and the task time also hold Chromium's own work in the "
+               f"renderer (its garbage collector, the compositor), which the reference page "
+               f"shows too.")
     out.append("")
     out.append("| Screen | clock ticks, median (max) | task time | script time | frames | target | met |")
     out.append("|---|---:|---:|---:|---:|---|---|")
     rows = (("reference page, after its one frame", ref, "idle first", None),
             ("page, first start: record-set name prompt (a blinking cell)", ktd, "idle first",
              "2 frames a second, nothing else"),
-            ("page, main menu", ktd, "idle menu", "no frame; ticks as the reference"))
-    ref_max = max((r["idle first"]["ticks"] for r in ref if "idle first" in r), default=0)
+            ("page, main menu", ktd, "idle menu", "no frame, no script time"))
     for name, rs, key, target in rows:
         xs = [r[key] for r in rs if key in r]
         if not xs:
@@ -213,7 +216,7 @@ def report(a, pages, results):
         if target is None:
             met = "–"
         elif key == "idle menu":
-            met = yes(max(ticks) <= ref_max + 1 and all(x["frames"] == 0 for x in xs))
+            met = yes(all(x["frames"] == 0 and x["script_ms"] <= 1 for x in xs))
         else:
             met = yes(all(x["frames"] <= 2 * a.idle + 1 for x in xs))
         out.append(f"| {name} | {statistics.median(ticks):g} ({max(ticks)}) | "
