@@ -142,11 +142,13 @@ int main() {
     places.kind = host::Places::Kind::option;
     places.data_dir = kDataDir;
     places.bundled_data = std::string(kShareDir) + "/" + host::kQuestionDataName;
+    const std::string bundled_copy = std::string(kDataDir) + "/" + host::kQuestionDataName;
+    const bool first_start = ::access(bundled_copy.c_str(), F_OK) != 0;
     if (const std::string err = host::prepare_data_dir(places); !err.empty() || ::chdir(kDataDir) != 0) {
         js_first_start_failed(err.empty() ? "cannot work in the data folder" : err.c_str());
         return 1;
     }
-    js_flush();   // the bundled data of a first start
+    if (first_start) js_flush();   // the bundled data, stored before the program uses it
     atomic_file::set_listener(&on_saved);
 
     int status = 0;
