@@ -89,6 +89,9 @@ def build_reference(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     js = os.path.join(out_dir, "web-reference.js")
     env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+    # As scripts/web: without write access to the package's cache, a user's own.
+    if not os.access("/usr/share/emscripten/cache", os.W_OK):
+        env.setdefault("EM_CACHE", os.path.expanduser("~/.cache/emscripten"))
     subprocess.run(["em++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-sSINGLE_FILE",
                     "-sENVIRONMENT=web", "-o", js, os.path.join(ROOT, "bench", "web-reference.cpp")],
                    check=True, env=env)
