@@ -9,10 +9,12 @@
 
 namespace {
 
+// The ending may come in any case, as on a PC-98 disk.
 bool local_score_name(std::string_view s)
 {
-    return s.size() > 4 && s.front() != '.' && s.substr(s.size() - 4) == ".rec" &&
-           s.find_first_of("/\\") == std::string_view::npos;
+    if (s.size() <= 4 || s.front() == '.' || s.find_first_of("/\\") != std::string_view::npos) return false;
+    std::string_view end = s.substr(s.size() - 4);
+    return end[0] == '.' && (end[1] | 0x20) == 'r' && (end[2] | 0x20) == 'e' && (end[3] | 0x20) == 'c';
 }
 
 } // namespace
