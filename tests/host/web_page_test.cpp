@@ -106,6 +106,11 @@ TEST(WebZip, DamagedCompressedAndForeignArchivesAreRefused) {
     deflated[second + 10] = 8;
     EXPECT_EQ(host::zip::read(deflated).status, host::zip::ReadResult::compressed);
 
+    std::string far = good;   // an entry said to start just below 4 GiB
+    const std::size_t entry = far.find("PK\x01\x02", far.find("PK\x01\x02") + 4);
+    far.replace(entry + 42, 4, "\xf0\xff\xff\xff");
+    EXPECT_EQ(host::zip::read(far).status, host::zip::ReadResult::damaged);
+
     EXPECT_EQ(host::zip::read(good.substr(0, good.size() - 5)).status, host::zip::ReadResult::not_zip);
     EXPECT_EQ(host::zip::read("plain text").status, host::zip::ReadResult::not_zip);
     EXPECT_EQ(host::zip::read(good.substr(0, 60) + good.substr(good.find("PK\x05\x06"))).status,

@@ -134,7 +134,7 @@ ReadResult read(std::string_view a) {
         const std::uint32_t flags = get16(a, at + 8), method = get16(a, at + 10);
         const std::uint32_t crc = get32(a, at + 16), csize = get32(a, at + 20), usize = get32(a, at + 24);
         const std::uint32_t nlen = get16(a, at + 28), xlen = get16(a, at + 30), clen = get16(a, at + 32);
-        const std::uint32_t local = get32(a, at + 42);
+        const std::size_t local = get32(a, at + 42);   // size_t: no sum below wraps
         if (at + 46 + nlen > end) return fail(ReadResult::damaged, "");
         std::string name(a.substr(at + 46, nlen));
         at += 46 + nlen + xlen + clen;
