@@ -204,10 +204,10 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
                 continue;
             }
             std::uint16_t& s = slot[cell - 256u];
-            if (s == 0) {   // a character repeated in the file: its last glyph counts
+            if (s == 0) {
                 rows.push_back(centred);
                 s = static_cast<std::uint16_t>(rows.size());
-            } else {
+            } else {   // a character repeated in the file: its last glyph counts
                 rows[s - 1u] = centred;
             }
         }
