@@ -307,7 +307,48 @@
     });
   }
 
+  // A closing tab may go before the browser's storage took its last saves (the program's
+  // settings, written as it ends): those files are kept in localStorage as well, and the
+  // next start puts back any that are newer than the stored ones.
+  const PENDING_KEY = 'tokinowatari.pending';
+  const KEPT = /^[^\/]+\.(rec|sys)$/i;
+  let closing = false;
+  function keepForNextStart() {
+    try {
+      const kept = {};
+      for (const name of FS.readdir('/data')) {
+        const path = '/data/' + name;
+        if (!KEPT.test(name) || !FS.isFile(FS.stat(path).mode)) continue;
+        let text = '';
+        for (const b of FS.readFile(path)) text += String.fromCharCode(b);
+        kept[name] = [FS.stat(path).mtime.getTime(), btoa(text)];
+      }
+      localStorage.setItem(PENDING_KEY, JSON.stringify(kept));
+    } catch (e) { /* no room: the browser's storage may still have taken them */ }
+  }
+  function restoreKept() {
+    let kept = null;
+    try { kept = JSON.parse(localStorage.getItem(PENDING_KEY) || 'null'); } catch (e) { /* none */ }
+    if (!kept) return false;
+    let restored = false;
+    for (const [name, [mtime, data]] of Object.entries(kept)) {
+      if (!KEPT.test(name)) continue;
+      const path = '/data/' + name;
+      let stored = -1;
+      try { stored = FS.stat(path).mtime.getTime(); } catch (e) { /* not stored */ }
+      if (mtime <= stored) continue;
+      const text = atob(data), bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+      FS.writeFile(path, bytes);
+      FS.utime(path, mtime, mtime);
+      restored = true;
+    }
+    try { localStorage.removeItem(PENDING_KEY); } catch (e) { /* none */ }
+    return restored;
+  }
+
   function flush() {
+    if (closing) keepForNextStart();
     if (!storageOk) return ktd.flushed;
     ktd.flushed = ktd.flushed.then(() => syncfs(false));
     return ktd.flushed;
@@ -384,7 +425,9 @@
 
   // Closing the tab is closing the window: the program ends as it does then.
   window.addEventListener('pagehide', () => {
-    if (!reloading) call(Module._ktd_web_quit);
+    if (reloading || !running || ended) return;
+    closing = true;
+    call(Module._ktd_web_quit);
   });
 
   // ---- the program's side ----------------------------------------------------------------
@@ -452,7 +495,8 @@
       }
       addRunDependency('ktd-storage');
       const loaded = storageOk ? syncfs(true) : Promise.resolve(false);
-      loaded.then(() => removeRunDependency('ktd-storage'));
+      loaded.then((ok) => (ok && restoreKept() ? syncfs(false) : ok))
+        .then(() => removeRunDependency('ktd-storage'));
       askPersistence();
     }],
     onRuntimeInitialized() {
