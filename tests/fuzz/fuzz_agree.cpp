@@ -18,9 +18,10 @@
 //      300th are ignored)
 //   2  an information file
 //   3  a score file
+#include <algorithm>
 #include <bitset>
-#include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "data/recordfile.h"
 #include "data/sjis.h"
 #include "data/store.h"
+#include "data/strsel.h"
 #include "fuzz_support.h"
 #include "ktd-data/convert.h"
 #include "ktd-data/cp932.h"
@@ -73,7 +75,8 @@ std::string to_utf8(std::string_view sjis)
     return *text;
 }
 
-// The words of a line as the program splits them (line ends are already gone).
+// The words of a decoded line as the program splits them, written here again so that
+// decode's output is not read by the tool's own splitter.
 std::vector<std::string_view> words_of(std::string_view line)
 {
     std::vector<std::string_view> out;
@@ -87,6 +90,7 @@ std::vector<std::string_view> words_of(std::string_view line)
     return out;
 }
 
+// The word group's choices: only single-byte blanks separate them.
 std::vector<std::string_view> choices_of(std::string_view group)
 {
     std::vector<std::string_view> out;
@@ -145,7 +149,7 @@ void question_data(std::string_view bytes, int own_lines)
     std::vector<std::optional<std::string>> group(kRecords);   // the loader's, where it was asked
 
     // The start-up reader.
-    DataSet ds;
+    QuesStrSel ds;
     sjis::copy(ds.f_datfile, kDataFile);
     ds.f_quesnum = kRecords;
     fuzz::check(ds.dc_nenpyou_2() == 0, "the program takes a file the tool passed");
@@ -159,19 +163,15 @@ void question_data(std::string_view bytes, int own_lines)
         fuzz::check(ds.dc_mitudo[q] == r.importance, "same importance");
     }
 
-    // The text loader, ten questions at a time, as the question loop calls it. Each load
-    // reads the whole file, so not every set is asked for: the first and the last, those
-    // of the input's own records when plain records were added, those of records the
-    // tool warned about, and one picked by the input.
+    // The text loader, ten questions at a time, as the question loop calls it: every set,
+    // but where plain records were added only the sets of the input's own records and
+    // the last set.
     constexpr int kSets = kRecords / kSetMax;
-    const auto set_of_line = [&](int line) {   // 1-based file line
-        const int r = (line - 1 - data.header_lines) / ktdtool::limits::record_lines;
-        return line > data.header_lines && r < kRecords ? r / kSetMax : 0;
-    };
     std::bitset<kSets> sets;
-    sets.set(0).set(kSets - 1).set(std::hash<std::string_view>{}(bytes) % kSets);
-    for (int line = 1; line <= own_lines; line += ktdtool::limits::record_lines) sets.set(set_of_line(line));
-    for (const auto& item : diag.items()) sets.set(set_of_line(item.line));
+    if (own_lines == 0) sets.set();
+    sets.set(kSets - 1);
+    for (int line = data.header_lines + 1; line <= own_lines; line += ktdtool::limits::record_lines)
+        sets.set(std::min(kSets - 1, (line - 1 - data.header_lines) / ktdtool::limits::record_lines / kSetMax));
     for (int set = 0; set < kSets; ++set) {
         if (!sets[set]) continue;
         const int first = set * kSetMax;
@@ -193,9 +193,11 @@ void question_data(std::string_view bytes, int own_lines)
             fuzz::check(same(ds.dq_event[k], r.event), "same event");
             fuzz::check(same(ds.dq_ques[k], r.sentence), "same question sentence");
             fuzz::check(same(ds.dq_answer[k], r.answer), "same answer");
-            const auto choices = choices_of(sjis::view(ds.dq_group[k]));
-            fuzz::check(choices.size() == r.choices.size(), "same number of wrong choices");
-            for (std::size_t c = 0; c < choices.size(); ++c) fuzz::check(choices[c] == r.choices[c], "same wrong choices");
+            // The choices of the one-answer mode, as the program makes them.
+            ds.sel_set_itimon(k);
+            fuzz::check(ds.s_num == static_cast<int>(r.choices.size()), "same number of wrong choices");
+            for (int c = 0; c < 4; ++c) fuzz::check(same(ds.sel_str[c], r.choices[c]), "same wrong choices");
+            fuzz::check(same(ds.sel_str[4], r.answer), "the answer among the choices");
             group[first + k] = sjis::view(ds.dq_group[k]);
             fuzz::check(ds.dq_jidai[k] == r.era && ds.dq_junre[k] == r.region && ds.dq_mitudo[k] == r.importance,
                         "the loader's numbers are the tool's");
@@ -295,8 +297,17 @@ void score_file(std::string_view bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+// One mutation at a time, unless the command line says otherwise (a later flag wins):
+// stacked mutations nearly always break a data file's layout.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    static std::vector<char*> args;
+    static char depth[] = "-mutate_depth=1";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, depth);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
     fuzz::enter_private_folder();
     return 0;
 }
@@ -318,4 +329,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         question_data(file, own_lines);
     }
     return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+// Most mutations of a whole data file break its layout, and the tool passes nothing to
+// compare. So three times in four a data file input has one line mutated and the rest
+// kept; the fourth time, and for the other kinds, the mutation is the usual one.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                               unsigned seed)
+{
+    std::minstd_rand rng(seed);
+    if (size < 2 || (data[0] & 3) > 1 || rng() % 4 == 0) return LLVMFuzzerMutate(data, size, max_size);
+    std::vector<std::size_t> starts{1};
+    for (std::size_t i = 1; i < size; ++i)
+        if (data[i] == '\n' && i + 1 < size) starts.push_back(i + 1);
+    const std::size_t pick = rng() % starts.size();
+    const std::size_t begin = starts[pick];
+    std::size_t end = pick + 1 < starts.size() ? starts[pick + 1] : size;
+    while (end > begin && (data[end - 1] == '\n' || data[end - 1] == '\r')) --end;
+    std::vector<std::uint8_t> line(data + begin, data + end);
+    const std::size_t room = std::min<std::size_t>(max_size - (size - line.size()), line.size() + 64);
+    if (room == 0) return LLVMFuzzerMutate(data, size, max_size);
+    line.resize(room);
+    line.resize(LLVMFuzzerMutate(line.data(), end - begin, room));
+    std::vector<std::uint8_t> out(data, data + begin);
+    out.insert(out.end(), line.begin(), line.end());
+    out.insert(out.end(), data + end, data + size);
+    if (out.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
+    std::copy(out.begin(), out.end(), data);
+    return out.size();
 }
