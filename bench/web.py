@@ -57,7 +57,7 @@ PROBE = r"""
             if (v instanceof WA.Memory) probe.memories.push(v);
         return result;
     };
-    for (const name of ["instantiate", "instantiateStreaming"]) {
+    for (const name of ["compile", "compileStreaming", "instantiate", "instantiateStreaming"]) {
         const original = WA[name];
         if (original) WA[name] = function (...args) {
             if (probe.wasmStart === null) probe.wasmStart = performance.now();

@@ -11,6 +11,23 @@
   const storageEl = $('storage-status');
   const W = 640, H = 400;
 
+  // The program's WebAssembly sits as base64 in an element of its own, so that the
+  // JavaScript parser never sees it; the browser decodes and compiles it while the rest
+  // of the page is parsed. (Without streaming compilation, or where a data URL cannot be
+  // fetched, it is decoded here.)
+  const compiled = (() => {
+    const el = $('program-wasm');
+    const base64 = el.textContent.trim();
+    el.remove();
+    const decoded = () => {
+      const text = atob(base64), bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+      return WebAssembly.compile(bytes);
+    };
+    if (typeof WebAssembly.compileStreaming !== 'function' || typeof fetch !== 'function') return decoded();
+    return WebAssembly.compileStreaming(fetch('data:application/wasm;base64,' + base64)).catch(decoded);
+  })();
+
   const settings = {
     get(key, fallback) {
       try {
@@ -486,7 +503,13 @@
   };
 
   window.Module = {
-    preRun: [function () {
+    instantiateWasm(imports, receive) {
+      compiled.then((module) => WebAssembly.instantiate(module, imports).then((i) => receive(i, module)))
+        .catch((e) => ktdPage.failed(String(e)));
+      return {};
+    },
+    // The stored folder is read while the WebAssembly is still being compiled.
+    preInit: [function () {
       FS.mkdir('/data');
       try {
         FS.mount(IDBFS, {}, '/data');

@@ -21,6 +21,8 @@
 
 // Writes the data folder to IndexedDB; resolves once it is stored.
 EM_ASYNC_JS(void, js_flush, (), { await ktdPage.flush(); });
+// Starts that store without waiting for it; later stores queue behind it.
+EM_JS(void, js_flush_soon, (), { ktdPage.flush(); });
 EM_JS(void, js_first_start_failed, (const char* why), { ktdPage.failed(UTF8ToString(why)); });
 EM_JS(void, js_ended, (int status), { ktdPage.ended(status); });
 EM_JS(void, js_imported, (int ok, const char* message), { ktdPage.imported(!!ok, UTF8ToString(message)); });
@@ -148,7 +150,9 @@ int main() {
         js_first_start_failed(err.empty() ? "cannot work in the data folder" : err.c_str());
         return 1;
     }
-    if (first_start) js_flush();   // the bundled data, stored before the program uses it
+    // The bundled data is stored on the way; the first screen need not wait for it, since
+    // a start that finds it missing copies it again from the page.
+    if (first_start) js_flush_soon();
     atomic_file::set_listener(&on_saved);
 
     int status = 0;
