@@ -99,12 +99,12 @@ TEST(WebZip, DamagedCompressedAndForeignArchivesAreRefused) {
     EXPECT_EQ(host::zip::read(flipped).status, host::zip::ReadResult::damaged);
     EXPECT_EQ(host::zip::read(flipped).bad_entry, "tokinowatari/ktd.sys");
 
-    std::string deflated = good;
-    const std::size_t central = deflated.find("PK\x01\x02");
-    deflated[central + 10] = 8;   // the method of the folder entry is skipped, so use the next
-    const std::size_t second = deflated.find("PK\x01\x02", central + 4);
-    deflated[second + 10] = 8;
-    EXPECT_EQ(host::zip::read(deflated).status, host::zip::ReadResult::compressed);
+    std::string bzipped = good;
+    const std::size_t central = bzipped.find("PK\x01\x02");
+    bzipped[central + 10] = 12;   // the method of the folder entry is skipped, so use the next
+    const std::size_t second = bzipped.find("PK\x01\x02", central + 4);
+    bzipped[second + 10] = 12;   // bzip2
+    EXPECT_EQ(host::zip::read(bzipped).status, host::zip::ReadResult::compressed);
 
     std::string far = good;   // an entry said to start just below 4 GiB
     const std::size_t entry = far.find("PK\x01\x02", far.find("PK\x01\x02") + 4);

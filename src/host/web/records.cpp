@@ -162,8 +162,12 @@ Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir
         switch (z.status) {
         case zip::ReadResult::ok: break;
         case zip::ReadResult::compressed:
-            out.message = p.name + text(u8" は圧縮された zip なので読み込めません（") + z.bad_entry +
+            out.message = p.name + text(u8" は読めない方式で圧縮されています（") + z.bad_entry +
                           text(u8"）。展開してからファイルを選んでください。何も変えていません。");
+            return out;
+        case zip::ReadResult::too_large:
+            out.message = p.name + text(u8" の ") + z.bad_entry +
+                          text(u8" は大きすぎるので読み込めません。何も変えていません。");
             return out;
         case zip::ReadResult::not_zip:
         case zip::ReadResult::damaged:

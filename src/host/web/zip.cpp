@@ -3,10 +3,13 @@
 #include <array>
 #include <ctime>
 
+#include "host/web/inflate.h"
+
 namespace host::zip {
 namespace {
 
 constexpr std::uint32_t kLocalSig = 0x04034b50, kCentralSig = 0x02014b50, kEndSig = 0x06054b50;
+constexpr std::uint32_t kStored = 0, kDeflated = 8;
 
 const std::array<std::uint32_t, 256>& crc_table() {
     static const std::array<std::uint32_t, 256> t = [] {
@@ -129,25 +132,46 @@ ReadResult read(std::string_view a) {
         r.entries.clear();
         return r;
     };
+    // The whole directory first, so that an archive claiming too much is refused before
+    // anything is unpacked.
+    struct File {
+        std::string name;
+        std::uint32_t method, crc, csize, usize;
+        std::size_t local;   // size_t: no sum below wraps
+    };
+    std::vector<File> files;
+    std::size_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (at + 46 > end || get32(a, at) != kCentralSig) return fail(ReadResult::damaged, "");
-        const std::uint32_t flags = get16(a, at + 8), method = get16(a, at + 10);
-        const std::uint32_t crc = get32(a, at + 16), csize = get32(a, at + 20), usize = get32(a, at + 24);
+        const std::uint32_t flags = get16(a, at + 8);
         const std::uint32_t nlen = get16(a, at + 28), xlen = get16(a, at + 30), clen = get16(a, at + 32);
-        const std::size_t local = get32(a, at + 42);   // size_t: no sum below wraps
         if (at + 46 + nlen > end) return fail(ReadResult::damaged, "");
-        std::string name(a.substr(at + 46, nlen));
+        File f{std::string(a.substr(at + 46, nlen)), get16(a, at + 10), get32(a, at + 16), get32(a, at + 20),
+               get32(a, at + 24), get32(a, at + 42)};
         at += 46 + nlen + xlen + clen;
-        if (name.ends_with('/')) continue;
-        if (flags & 1) return fail(ReadResult::damaged, name);   // encrypted
-        if (method != 0) return fail(ReadResult::compressed, name);
-        if (csize != usize || local + 30 > a.size() || get32(a, local) != kLocalSig)
-            return fail(ReadResult::damaged, name);
-        const std::size_t data = local + 30 + get16(a, local + 26) + get16(a, local + 28);
-        if (data + csize > a.size()) return fail(ReadResult::damaged, name);
-        std::string bytes(a.substr(data, csize));
-        if (crc32(bytes) != crc) return fail(ReadResult::damaged, name);
-        r.entries.push_back({std::move(name), std::move(bytes)});
+        if (f.name.ends_with('/')) continue;
+        if (flags & 1) return fail(ReadResult::damaged, f.name);   // encrypted
+        if (f.method != kStored && f.method != kDeflated) return fail(ReadResult::compressed, f.name);
+        if (f.usize > kMaxEntrySize || f.usize > kMaxTotalSize - total) return fail(ReadResult::too_large, f.name);
+        total += f.usize;
+        files.push_back(std::move(f));
+    }
+    for (File& f : files) {
+        if ((f.method == kStored && f.csize != f.usize) || f.local + 30 > a.size() || get32(a, f.local) != kLocalSig)
+            return fail(ReadResult::damaged, f.name);
+        const std::size_t data = f.local + 30 + get16(a, f.local + 26) + get16(a, f.local + 28);
+        if (data + f.csize > a.size()) return fail(ReadResult::damaged, f.name);
+        std::string bytes;
+        if (f.method == kStored) {
+            bytes = a.substr(data, f.csize);
+        } else {
+            bytes.reserve(f.usize);
+            // The declared size bounds the output: a stream that gives more or less is damaged.
+            if (!inflate(a.substr(data, f.csize), f.usize, bytes) || bytes.size() != f.usize)
+                return fail(ReadResult::damaged, f.name);
+        }
+        if (crc32(bytes) != f.crc) return fail(ReadResult::damaged, f.name);
+        r.entries.push_back({std::move(f.name), std::move(bytes)});
     }
     return r;
 }

@@ -1,8 +1,10 @@
-// A small zip archive writer and reader for the page's record archives. Entries are
-// stored (not compressed): the files are a few kilobytes of text, and every unpacking
-// tool reads stored entries.
+// A small zip archive writer and reader for the page's record archives. The writer
+// stores its entries (not compressed): the files are a few kilobytes of text, and every
+// unpacking tool reads stored entries. The reader also takes deflated entries, as a
+// folder zipped again by Windows, macOS or another tool has them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,10 +24,16 @@ std::string write(const std::vector<Entry>& entries, std::uint16_t dos_date, std
 // The MS-DOS date and time of a Unix time, in UTC.
 void dos_date_time(std::int64_t unix_seconds, std::uint16_t& date, std::uint16_t& time);
 
+// Bounds on what an archive may unpack into: the program's files are far smaller, and a
+// few bytes of deflated data can claim gigabytes.
+inline constexpr std::size_t kMaxEntrySize = 8u << 20;
+inline constexpr std::size_t kMaxTotalSize = 32u << 20;
+
 struct ReadResult {
-    enum Status { ok, not_zip, damaged, compressed } status = ok;
+    // compressed: a compression method other than deflate.
+    enum Status { ok, not_zip, damaged, compressed, too_large } status = ok;
     std::vector<Entry> entries;   // files only, folder entries left out
-    std::string bad_entry;        // the entry that is damaged or compressed
+    std::string bad_entry;        // the entry that is refused
 };
 
 // Reads an archive through its central directory; every entry's checksum is verified.
