@@ -64,10 +64,11 @@ with open(out + "/streamed.zip", "wb") as f, zipfile.ZipFile(Unseekable(f), "w")
 // The folder the script filled, or empty when there is no python3 to run it.
 fs::path made_by_python() {
     static const fs::path dir = [] {
-        const fs::path d = fresh_dir("web_inflate_python");
+        const fs::path d = fresh_dir("web_inflate_python"), data = fs::path(KTD_BINARY_DIR) / "kotoden.dat";
+        if (!fs::is_regular_file(data)) ADD_FAILURE() << data << " is not built";
         spit(d / "make.py", kMake);
         const std::string cmd = "python3 '" + (d / "make.py").string() + "' '" + (d / "out").string() + "' '" +
-                                (fs::path(KTD_BINARY_DIR) / "kotoden.dat").string() + "' >/dev/null 2>&1";
+                                data.string() + "' >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0 ? d / "out" : fs::path();
     }();
     return dir;
