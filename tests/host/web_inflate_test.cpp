@@ -61,17 +61,17 @@ class Unseekable(io.RawIOBase):
 with open(out + "/streamed.zip", "wb") as f, zipfile.ZipFile(Unseekable(f), "w") as z: fill(z, 6)
 )PY";
 
-// The folder the script filled, or empty when there is no python3 to run it.
+// The folder the script filled, one for each test (ctest runs them side by side), or empty
+// when there is no python3 to run it.
 fs::path made_by_python() {
-    static const fs::path dir = [] {
-        const fs::path d = fresh_dir("web_inflate_python"), data = fs::path(KTD_BINARY_DIR) / "kotoden.dat";
-        if (!fs::is_regular_file(data)) ADD_FAILURE() << data << " is not built";
-        spit(d / "make.py", kMake);
-        const std::string cmd = "python3 '" + (d / "make.py").string() + "' '" + (d / "out").string() + "' '" +
-                                data.string() + "' >/dev/null 2>&1";
-        return std::system(cmd.c_str()) == 0 ? d / "out" : fs::path();
-    }();
-    return dir;
+    const fs::path d =
+        fresh_dir(std::string("web_inflate_") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    const fs::path data = fs::path(KTD_BINARY_DIR) / "kotoden.dat";
+    if (!fs::is_regular_file(data)) ADD_FAILURE() << data << " is not built";
+    spit(d / "make.py", kMake);
+    const std::string cmd = "python3 '" + (d / "make.py").string() + "' '" + (d / "out").string() + "' '" +
+                            data.string() + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0 ? d / "out" : fs::path();
 }
 
 TEST(WebInflate, StreamsOfEveryBlockKindReadBackWithinTheirSize) {
