@@ -100,6 +100,9 @@ bool parse_line(const char* p, const char* end, HexLine& out) {
 
 using Rows = std::array<std::uint16_t, 16>;
 
+// The first bytes of a compact glyph file.
+constexpr char kCompactTag[] = "KTD glyphs 1\n";
+
 bool rows_of(const HexLine& l, Rows& rows) {
     const int per_row = l.width / 4;
     const char* p = l.bits;
@@ -187,15 +190,12 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
     rows.reserve(double_codes);   // at most one glyph each, and no copy later
     long glyph_lines = 0;
 
-    auto take = [&](const HexLine& l) {
-        ++glyph_lines;
-        if (l.code > 0xFFFF || first[l.code] == kEnd) return;
-        Rows r;
-        if (!rows_of(l, r)) return;
+    auto wanted = [&](std::uint32_t code) { return code <= 0xFFFF && first[code] != kEnd; };
+    auto take = [&](std::uint32_t code, int width, const Rows& r) {
         Rows centred = r;   // an 8-wide glyph of a double-byte code sits in the middle
-        if (l.width == 8)
+        if (width == 8)
             for (auto& row : centred) row = static_cast<std::uint16_t>(row >> 4);
-        for (std::uint16_t cell = first[l.code]; cell != kEnd; cell = next[cell]) {
+        for (std::uint16_t cell = first[code]; cell != kEnd; cell = next[cell]) {
             if (cell < 256) {
                 Glyph& g = single[cell];
                 g = Glyph{};
@@ -212,6 +212,41 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
             }
         }
     };
+
+    auto take_line = [&](const HexLine& l) {
+        ++glyph_lines;
+        Rows r;
+        if (wanted(l.code) && rows_of(l, r)) take(l.code, l.width, r);
+    };
+
+    // A compact file (what the page carries): after its tag, each glyph as its code in
+    // three bytes, its width (8 or 16) in one and its 16 rows, all big-endian. Cut or
+    // otherwise damaged, it is refused whole.
+    char tag[sizeof kCompactTag - 1] = {};
+    const std::size_t tag_read = std::fread(tag, 1, sizeof tag, f.get());
+    if (tag_read == sizeof tag && std::memcmp(tag, kCompactTag, sizeof tag) == 0) {
+        for (;;) {
+            unsigned char head[4];
+            const std::size_t n = std::fread(head, 1, sizeof head, f.get());
+            if (n == 0 && !std::ferror(f.get())) break;
+            const int width = head[3];
+            unsigned char bits[32];
+            const std::size_t size = static_cast<std::size_t>(width) * 2;
+            if (n != sizeof head || (width != 8 && width != 16) || std::fread(bits, 1, size, f.get()) != size) {
+                if (error) *error = std::ferror(f.get()) ? std::strerror(errno) : "damaged glyph file";
+                return false;
+            }
+            ++glyph_lines;
+            const std::uint32_t code = std::uint32_t{head[0]} << 16 | std::uint32_t{head[1]} << 8 | head[2];
+            if (!wanted(code)) continue;
+            Rows r;
+            for (std::size_t y = 0; y < 16; ++y)
+                r[y] = static_cast<std::uint16_t>(width == 8 ? bits[y] << 8 : bits[2 * y] << 8 | bits[2 * y + 1]);
+            take(code, width, r);
+        }
+    } else {
+        std::rewind(f.get());   // after a compact file, the line pass below finds nothing
+    }
 
     // One pass in fixed-size chunks; a line longer than a chunk is no glyph line.
     std::vector<char> buf(1 << 16);
@@ -230,7 +265,7 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
                 nl = end;   // the last line without a line end
             }
             HexLine l;
-            if (!skipping && p < nl && parse_line(p, nl, l)) take(l);
+            if (!skipping && p < nl && parse_line(p, nl, l)) take_line(l);
             skipping = false;
             p = nl == end ? end : nl + 1;
             if (p == end) break;

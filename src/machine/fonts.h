@@ -36,8 +36,10 @@ public:
     // The built-in glyphs only: printable ASCII, a box for everything else.
     BitmapFont();
 
-    // Reads a Unifont .hex file in one pass, keeping the glyphs of the machine's codes.
-    // False when it cannot be read or holds no glyph at all; `error` then says why.
+    // Reads a Unifont .hex file in one pass, keeping the glyphs of the machine's codes;
+    // or the same glyphs in the compact binary form the web page carries (see fonts.cpp).
+    // False when it cannot be read, holds no glyph at all or is a damaged compact file;
+    // `error` then says why.
     bool load(const std::string& path, std::string* error = nullptr);
 
     const Glyph& single(std::uint8_t byte) const { return single_[byte]; }

@@ -242,6 +242,57 @@ TEST(Fonts, OnePassKeepsEveryCodeOfACharacterAndSkipsWhatIsNoGlyph) {
     EXPECT_TRUE(font.single(0xB2).placeholder);
 }
 
+TEST(Fonts, CompactFileGivesTheGlyphsOfItsHexLinesAndIsRefusedWhenCut) {
+    // The same glyphs as hex lines and in the compact form, which the page carries.
+    const std::string hex_path = ::testing::TempDir() + "ktd_font_lines.hex";
+    const std::string compact_path = ::testing::TempDir() + "ktd_font_compact.bin";
+    struct G { std::uint32_t code; int width; unsigned first_row; };
+    const G glyphs[] = {{0x0041, 8, 0x41}, {0x2252, 16, 0x1234}, {0xFF71, 16, 0xABCD}, {0x20000, 16, 0x2000}};
+    std::string compact = "KTD glyphs 1\n";
+    {
+        std::ofstream hex(hex_path, std::ios::binary);
+        for (const G& g : glyphs) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X:", g.code);
+            hex << code << hex_rows(g.width, g.first_row) << "\n";
+            compact += {static_cast<char>(g.code >> 16), static_cast<char>(g.code >> 8), static_cast<char>(g.code),
+                        static_cast<char>(g.width)};
+            for (unsigned r = 0; r < 16; ++r) {
+                const unsigned v = g.first_row + r;
+                if (g.width == 16) compact.push_back(static_cast<char>(v >> 8));
+                compact.push_back(static_cast<char>(v));
+            }
+        }
+    }
+    auto write = [&](const std::string& bytes) { std::ofstream(compact_path, std::ios::binary) << bytes; };
+    write(compact);
+    machine::BitmapFont from_hex, from_compact;
+    std::string why;
+    ASSERT_TRUE(from_hex.load(hex_path, &why)) << why;
+    ASSERT_TRUE(from_compact.load(compact_path, &why)) << why;
+    std::remove(hex_path.c_str());
+    EXPECT_FALSE(from_compact.single('A').placeholder);
+    for (int c = 0x20; c <= 0xDF; ++c)
+        EXPECT_EQ(from_compact.single(static_cast<std::uint8_t>(c)).rows, from_hex.single(static_cast<std::uint8_t>(c)).rows) << c;
+    for (auto [lead, trail] : {std::pair{0x81, 0xE0}, {0x87, 0x90}, {0x88, 0x9F}}) {
+        const auto l = static_cast<std::uint8_t>(lead), t = static_cast<std::uint8_t>(trail);
+        EXPECT_EQ(from_compact.dbcs(l, t).rows, from_hex.dbcs(l, t).rows) << std::hex << lead << trail;
+        EXPECT_EQ(from_compact.dbcs(l, t).placeholder, from_hex.dbcs(l, t).placeholder) << std::hex << lead << trail;
+    }
+
+    // Cut inside a glyph, or a width that is none: the whole file is refused.
+    std::string bad_width = compact;
+    bad_width[16] = 9;   // the first glyph's width
+    for (const std::string& bad : {compact.substr(0, compact.size() - 1), compact.substr(0, 16), bad_width}) {
+        write(bad);
+        machine::BitmapFont font;
+        why.clear();
+        EXPECT_FALSE(font.load(compact_path, &why));
+        EXPECT_EQ(why, "damaged glyph file");
+    }
+    std::remove(compact_path.c_str());
+}
+
 TEST(Fonts, BuiltInGlyphsAreTheGlyphFilesAscii) {
     ktdtest::GraphicsFixture f;
     const machine::BitmapFont& file = f.m.fonts()->bitmap();

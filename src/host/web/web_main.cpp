@@ -158,7 +158,7 @@ int main() {
     int status = 0;
     {
         machine::Machine m(g_host);
-        m.unifont_path = std::string(kShareDir) + "/unifont.hex";
+        m.unifont_path = std::string(kShareDir) + "/glyphs.bin";
         m.script_font_path = std::string(kShareDir) + "/scripts.jhf";
         m.mouse_present = true;
         machine::set_current(&m);
