@@ -84,6 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine::BitmapFont font;
     std::string why;
     const bool loaded = font.load("glyphs.hex", &why);
+    // A compact file is read by its own rules: it loads or is refused, without a fault.
+    if (text.rfind("KTD glyphs 1\n", 0) == 0) {
+        fuzz::check(loaded || why == "damaged glyph file" || why == "not a glyph file",
+                    "says why a compact file is refused");
+        return 0;
+    }
 
     // The whole text: the last glyph of each character counts.
     std::map<std::uint32_t, std::pair<Rows, int>> glyphs;
