@@ -52,7 +52,7 @@ NUMLOCK_OFF = {0: ("Insert", 45), 1: ("End", 35), 2: ("ArrowDown", 40), 3: ("Pag
                8: ("ArrowUp", 38), 9: ("PageUp", 33)}
 
 # The on-screen key of each PC-98 key name (its data-code).
-TOUCH_CODES = {name: spec[0] for name, spec in KEYS.items()
+TOUCH_CODES = {name: key[0] for name, key in KEYS.items()
                if name.startswith("KP") or name in
                ("ESC", "BS", "RETURN", "SPACE", "DEL", "UP", "DOWN", "LEFT", "RIGHT", "HOMECLR", "HELP")}
 

@@ -45,13 +45,15 @@ int run_program()
     return 0;
 }
 
-int run_program_to_end()
+int run_to_end(int (*program)())
 {
     try {
-        return run_program();
+        return program();
     } catch (const machine::ProgramExit& e) {
         return e.status;
     } catch (const machine::QuitRequest&) {
         return 0;
     }
 }
+
+int run_program_to_end() { return run_to_end(run_program); }

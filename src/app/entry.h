@@ -5,6 +5,7 @@
 
 int run_program();
 
-// run_program with its ProgramExit and QuitRequest turned into the exit status, as every
-// front end ends it.
+// Runs `program` (run_program, or a test's stand-in) with its ProgramExit and QuitRequest
+// turned into the exit status, as every front end ends it.
+int run_to_end(int (*program)());
 int run_program_to_end();

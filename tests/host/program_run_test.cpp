@@ -51,18 +51,6 @@ private:
     fs::path old_;
 };
 
-// Runs the program on the current machine as the executable's main does.
-template <class F>
-int run_in_process(F&& program) {
-    try {
-        return program();
-    } catch (const machine::ProgramExit& e) {
-        return e.status;
-    } catch (const machine::QuitRequest&) {
-        return 0;
-    }
-}
-
 const std::string kScript = "# look, then leave\nshot a.png\ntext a.txt\nkey ESC\n";
 
 TEST(HeadlessProgram, PictureTextAndLogMatchTheSameRunInProcess) {
@@ -77,7 +65,7 @@ TEST(HeadlessProgram, PictureTextAndLogMatchTheSameRunInProcess) {
     {
         InFolder here(in);
         host::HeadlessRun run(kScript);
-        status = run_in_process(run_program);
+        status = run_program_to_end();
         log = run.host().log();
         EXPECT_TRUE(run.host().failed_checkpoints().empty());
     }
@@ -98,7 +86,7 @@ TEST(HeadlessProgram, CheckScreenShowsBeepsAndWaitsForAKey) {
     const fs::path dir = fresh_dir("ktd_check_screen");
     InFolder here(dir);
     host::HeadlessRun run(kScript);
-    EXPECT_EQ(run_in_process(run_check_screen), 0);
+    EXPECT_EQ(run_to_end(run_check_screen), 0);
     EXPECT_TRUE(run.host().script_finished());
     const std::vector<std::string> beeps = {"sound 2000", "delay 50", "nosound"};
     EXPECT_EQ(run.host().log(), beeps);
