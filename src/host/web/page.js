@@ -291,8 +291,11 @@
 
   // ---- storage ------------------------------------------------------------------------
   let storageOk = true;
+  let unread = false;     // stored files are there but could not be read
   function showStorage(persistent) {
-    if (!storageOk) {
+    if (unread) {
+      storageEl.textContent = '';
+    } else if (!storageOk) {
       storageEl.textContent = 'このブラウザーでは記録を保存できません。終わる前に「記録を保存」を使ってください。';
       storageEl.className = 'warn';
     } else if (persistent) {
@@ -306,7 +309,10 @@
   }
   function askPersistence() {
     const s = navigator.storage;
-    if (!s || !s.persist) { showStorage(false); return; }
+    // The reminder shows at once: a browser may leave the question open until the user
+    // answers it, or for good.
+    showStorage(false);
+    if (!s || !s.persist) return;
     (s.persisted ? s.persisted() : Promise.resolve(false))
       .then((p) => (p ? true : s.persist()))
       .then((granted) => showStorage(!!granted), () => showStorage(false));
@@ -322,6 +328,30 @@
         resolve(!err);
       });
     });
+  }
+
+  // Reads the stored folder. A failure is not a browser without storage: it is named, and
+  // nothing is stored over what could not be read.
+  function load() {
+    return new Promise((resolve) => {
+      try {
+        FS.syncfs(true, (err) => resolve(err));
+      } catch (e) {
+        resolve(e);
+      }
+    }).then((err) => {
+      if (!err) return restoreKept() ? syncfs(false).then(() => true) : true;
+      storageOk = false;
+      unread = true;
+      showStorage(false);
+      say('保存されている記録を読み込めませんでした（' + describe(err) + '）。' +
+        '記録はこのブラウザーに残っています。ページを再読み込みしてください。');
+      return false;
+    });
+  }
+  function describe(err) {
+    if (err && err.name && err.message) return err.name + ': ' + err.message;
+    return String(err && err.errno !== undefined ? 'errno ' + err.errno : err);
   }
 
   // A closing tab may go before the browser's storage took its last saves (the program's
@@ -502,13 +532,19 @@
     },
   };
 
+  // The program's memory exists once its instance is received: only then can stored
+  // files be put into its folder (the in-memory files check the memory as they are written).
+  let memoryExists;
+  const memoryReady = new Promise((r) => { memoryExists = r; });
+
   window.Module = {
     instantiateWasm(imports, receive) {
-      compiled.then((module) => WebAssembly.instantiate(module, imports).then((i) => receive(i, module)))
-        .catch((e) => ktdPage.failed(String(e)));
+      compiled.then((module) => WebAssembly.instantiate(module, imports).then((i) => {
+        receive(i, module);
+        memoryExists();
+      })).catch((e) => ktdPage.failed(String(e)));
       return {};
     },
-    // The stored folder is read while the WebAssembly is still being compiled.
     preInit: [function () {
       FS.mkdir('/data');
       try {
@@ -517,10 +553,12 @@
         storageOk = false;
       }
       addRunDependency('ktd-storage');
-      const loaded = storageOk ? syncfs(true) : Promise.resolve(false);
-      loaded.then((ok) => (ok && restoreKept() ? syncfs(false) : ok))
-        .then(() => removeRunDependency('ktd-storage'));
       askPersistence();
+      memoryReady.then(() => (storageOk ? load() : true)).then((ok) => {
+        // A start on what could not be read would show and store too little: the stored
+        // records stay as they are and the program does not start.
+        if (ok) removeRunDependency('ktd-storage');
+      });
     }],
     onRuntimeInitialized() {
       running = true;
