@@ -46,6 +46,14 @@
     frames: 0,
     waiting: false,
     flushed: Promise.resolve(),
+    // What the browser's storage holds, once the saves so far are in it.
+    stored() {
+      return ktd.flushed.then(() => (db ? storedFiles() : [])).then((entries) => {
+        const out = {};
+        for (const [name, v] of entries) out[name] = v.data;
+        return out;
+      });
+    },
     files() {
       return ktd.flushed.then(() => {
         const out = {};
@@ -290,12 +298,18 @@
   });
 
   // ---- storage ------------------------------------------------------------------------
+  // Each of the program's files is one record of IndexedDB, written when the program
+  // saved it and read back at the start. No store ever touches a file it was not given,
+  // so a save never removes what another tab (or an earlier start) stored.
   let storageOk = true;
   let unread = false;     // stored files are there but could not be read
+  let lockNote = '';      // what this browser cannot tell about other tabs
   function showStorage(persistent) {
     if (unread) {
       storageEl.textContent = '';
-    } else if (!storageOk) {
+      return;
+    }
+    if (!storageOk) {
       storageEl.textContent = 'このブラウザーでは記録を保存できません。終わる前に「記録を保存」を使ってください。';
       storageEl.className = 'warn';
     } else if (persistent) {
@@ -306,7 +320,9 @@
         'ときどき「記録を保存」で控えを取ってください。';
       storageEl.className = 'warn';
     }
+    storageEl.textContent += lockNote;
   }
+  let persistent = false;
   function askPersistence() {
     const s = navigator.storage;
     // The reminder shows at once: a browser may leave the question open until the user
@@ -315,90 +331,303 @@
     if (!s || !s.persist) return;
     (s.persisted ? s.persisted() : Promise.resolve(false))
       .then((p) => (p ? true : s.persist()))
-      .then((granted) => showStorage(!!granted), () => showStorage(false));
+      .then((granted) => { persistent = !!granted; showStorage(persistent); }, () => showStorage(false));
   }
 
-  function syncfs(populate) {
-    return new Promise((resolve) => {
-      FS.syncfs(populate, (err) => {
-        if (err) {
-          storageOk = false;
-          showStorage(false);
-        }
-        resolve(!err);
-      });
-    });
-  }
-
-  // Reads the stored folder. A failure is not a browser without storage: it is named, and
-  // nothing is stored over what could not be read.
-  function load() {
-    return new Promise((resolve) => {
-      try {
-        FS.syncfs(true, (err) => resolve(err));
-      } catch (e) {
-        resolve(e);
-      }
-    }).then((err) => {
-      if (!err) return restoreKept() ? syncfs(false).then(() => true) : true;
-      storageOk = false;
-      unread = true;
-      showStorage(false);
-      say('保存されている記録を読み込めませんでした（' + describe(err) + '）。' +
-        '記録はこのブラウザーに残っています。ページを再読み込みしてください。');
-      return false;
-    });
-  }
   function describe(err) {
     if (err && err.name && err.message) return err.name + ': ' + err.message;
-    return String(err && err.errno !== undefined ? 'errno ' + err.errno : err);
+    return String(err);
+  }
+
+  const DB_NAME = 'tokinowatari', FILES = 'files', UNDO = 'undo';
+  let db = null;
+  function done(req) {
+    return new Promise((resolve, reject) => {
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+  }
+  // Runs `fn` in a transaction; resolves with its result once the transaction is complete.
+  function transact(stores, mode, fn) {
+    return new Promise((resolve, reject) => {
+      const t = db.transaction(stores, mode);
+      let result;
+      t.oncomplete = () => resolve(result);
+      t.onerror = t.onabort = () => reject(t.error || new Error('transaction aborted'));
+      Promise.resolve(fn(t)).then((r) => { result = r; }, reject);
+    });
+  }
+  function openDb() {
+    return new Promise((resolve, reject) => {
+      const r = indexedDB.open(DB_NAME, 1);
+      let created = false;
+      r.onupgradeneeded = () => {
+        created = true;
+        r.result.createObjectStore(FILES);
+        r.result.createObjectStore(UNDO);
+      };
+      r.onsuccess = () => resolve({ db: r.result, created });
+      r.onerror = () => reject(r.error);
+      r.onblocked = () => reject(new Error('the storage is held by another version of the page'));
+    });
+  }
+  // Earlier pages mirrored the whole folder into a database of their own: its files are
+  // taken over once, when this store is new.
+  function earlierFiles() {
+    return new Promise((resolve) => {
+      let r;
+      try { r = indexedDB.open('/data'); } catch (e) { resolve([]); return; }
+      r.onupgradeneeded = () => r.transaction.abort();   // there was none
+      r.onerror = () => resolve([]);
+      r.onsuccess = () => {
+        const old = r.result, out = [];
+        if (!old.objectStoreNames.contains('FILE_DATA')) { old.close(); resolve(out); return; }
+        const c = old.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').openCursor();
+        c.onsuccess = () => {
+          const cur = c.result;
+          if (!cur) { old.close(); resolve(out); return; }
+          const m = /^\/data\/([^\/]+)$/.exec(String(cur.key));
+          const v = cur.value;
+          if (m && v && v.contents) out.push([m[1], { data: new Uint8Array(v.contents), mtime: v.timestamp.getTime() }]);
+          cur.continue();
+        };
+        c.onerror = () => { old.close(); resolve(out); };
+      };
+    });
+  }
+  function storedFiles() {
+    return transact([FILES], 'readonly', (t) => new Promise((resolve, reject) => {
+      const out = [], c = t.objectStore(FILES).openCursor();
+      c.onsuccess = () => {
+        const cur = c.result;
+        if (!cur) { resolve(out); return; }
+        out.push([cur.key, cur.value]);
+        cur.continue();
+      };
+      c.onerror = () => reject(c.error);
+    }));
+  }
+  function putFiles(entries) {
+    return transact([FILES], 'readwrite', (t) => { for (const [name, v] of entries) t.objectStore(FILES).put(v, name); });
+  }
+  function removeFiles(names) {
+    return transact([FILES], 'readwrite', (t) => { for (const n of names) t.objectStore(FILES).delete(n); });
   }
 
   // A closing tab may go before the browser's storage took its last saves (the program's
   // settings, written as it ends): those files are kept in localStorage as well, and the
   // next start puts back any that are newer than the stored ones.
   const PENDING_KEY = 'tokinowatari.pending';
-  const KEPT = /^[^\/]+\.(rec|sys)$/i;
   let closing = false;
-  function keepForNextStart() {
-    try {
-      const kept = {};
-      for (const name of FS.readdir('/data')) {
-        const path = '/data/' + name;
-        if (!KEPT.test(name) || !FS.isFile(FS.stat(path).mode)) continue;
-        let text = '';
-        for (const b of FS.readFile(path)) text += String.fromCharCode(b);
-        kept[name] = [FS.stat(path).mtime.getTime(), btoa(text)];
-      }
-      localStorage.setItem(PENDING_KEY, JSON.stringify(kept));
-    } catch (e) { /* no room: the browser's storage may still have taken them */ }
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
   }
-  function restoreKept() {
+  function fromBase64(data) {
+    const text = atob(data), bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  function keepForNextStart(name, file) {
+    try {
+      const kept = JSON.parse(localStorage.getItem(PENDING_KEY) || '{}');
+      kept[name] = [file.mtime, toBase64(file.data)];
+      localStorage.setItem(PENDING_KEY, JSON.stringify(kept));
+    } catch (e) { /* no room: the browser's storage may still have taken it */ }
+  }
+  function keptFiles(stored) {
     let kept = null;
     try { kept = JSON.parse(localStorage.getItem(PENDING_KEY) || 'null'); } catch (e) { /* none */ }
-    if (!kept) return false;
-    let restored = false;
-    for (const [name, [mtime, data]] of Object.entries(kept)) {
-      if (!KEPT.test(name)) continue;
-      const path = '/data/' + name;
-      let stored = -1;
-      try { stored = FS.stat(path).mtime.getTime(); } catch (e) { /* not stored */ }
-      if (mtime <= stored) continue;
-      const text = atob(data), bytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-      FS.writeFile(path, bytes);
-      FS.utime(path, mtime, mtime);
-      restored = true;
+    const newer = [];
+    for (const [name, [mtime, data]] of Object.entries(kept || {})) {
+      const s = stored.get(name);
+      if (!/^[^\/]+$/.test(name) || (s && s.mtime >= mtime)) continue;
+      newer.push([name, { data: fromBase64(data), mtime }]);
     }
-    try { localStorage.removeItem(PENDING_KEY); } catch (e) { /* none */ }
-    return restored;
+    return newer;
   }
 
-  function flush() {
-    if (closing) keepForNextStart();
-    if (!storageOk) return ktd.flushed;
-    ktd.flushed = ktd.flushed.then(() => syncfs(false));
-    return ktd.flushed;
+  // Reads every stored file (with the files a closing tab kept, where newer). A failure
+  // is not a browser without storage: it is named, and nothing is stored over what could
+  // not be read.
+  function load() {
+    if (!window.indexedDB) return Promise.resolve(null);
+    return openDb().then(({ db: opened, created }) => {
+      db = opened;
+      return created ? earlierFiles().then((old) => (old.length ? putFiles(old) : null)) : null;
+    }, (e) => {
+      // Private windows of some browsers refuse IndexedDB outright: nothing is stored there.
+      if (e && (e.name === 'InvalidStateError' || e.name === 'SecurityError')) return 'none';
+      throw e;
+    }).then((none) => {
+      if (none === 'none') return null;
+      return storedFiles();
+    }).then((entries) => {
+      if (!entries) return null;
+      const stored = new Map(entries);
+      const newer = keptFiles(stored);
+      if (!newer.length) return stored;
+      return putFiles(newer).then(() => {
+        try { localStorage.removeItem(PENDING_KEY); } catch (e) { /* none */ }
+        for (const [n, v] of newer) stored.set(n, v);
+        return stored;
+      });
+    }).then((stored) => {
+      if (!stored) {
+        storageOk = false;
+        db = null;
+      }
+      return stored || new Map();
+    }, (err) => {
+      storageOk = false;
+      unread = true;
+      db = null;
+      showStorage(false);
+      say('保存されている記録を読み込めませんでした（' + describe(err) + '）。' +
+        '記録はこのブラウザーに残っています。ページを再読み込みしてください。');
+      return null;
+    });
+  }
+  function intoFolder(stored) {
+    for (const [name, v] of stored) {
+      const path = '/data/' + name;
+      FS.writeFile(path, v.data);
+      FS.utime(path, v.mtime, v.mtime);
+    }
+  }
+
+  // ---- a failed save --------------------------------------------------------------------
+  const banner = $('save-failed');
+  function saveFailed(name, why) {
+    banner.hidden = false;
+    banner.textContent = name + ' を保存できませんでした（' + (why || '理由は分かりません') + '）。' +
+      'この回の成績は残りません。「記録を保存」で控えを取ってから、ページを再読み込みしてください。';
+  }
+
+  // The program saved `path` (a completed save when ok). The file, and only that file, is
+  // stored; the returned promise resolves once the browser's storage holds it.
+  let handedOver = false;
+  function saved(path, ok, why) {
+    const full = path.startsWith('/') ? path : FS.cwd().replace(/\/$/, '') + '/' + path;
+    const m = /^\/data\/([^\/]+)$/.exec(full);
+    if (!m) return Promise.resolve();
+    const name = m[1];
+    if (!ok) {
+      saveFailed(name, why);
+      return Promise.resolve();
+    }
+    if (!storageOk || handedOver) return Promise.resolve();
+    let file;
+    try {
+      file = { data: FS.readFile(full), mtime: FS.stat(full).mtime.getTime() };
+    } catch (e) {
+      saveFailed(name, describe(e));
+      return Promise.resolve();
+    }
+    if (closing) keepForNextStart(name, file);
+    const stored = ktd.flushed.then(() => putFiles([[name, file]]))
+      .catch((e) => saveFailed(name, describe(e)));
+    ktd.flushed = stored;
+    // A closing tab does not wait: its last saves are kept in localStorage meanwhile.
+    return closing ? Promise.resolve() : stored;
+  }
+
+  // ---- one tab at a time ----------------------------------------------------------------
+  // The tab that holds the lock owns the stored records; another tab waits, says so, and
+  // may take them over: the owner then ends its program (which saves as a closing window
+  // does), stores its last saves and lets go, and the new tab reads the newest files.
+  const LOCK = 'tokinowatari-records';
+  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(LOCK) : null;
+  const busyEl = $('busy'), takeButton = $('take-over'), coverEl = $('cover');
+  let owner = false, letGo = null;
+  ktd.state = 'starting';
+
+  function hold() {
+    owner = true;
+    return new Promise((release) => { letGo = release; });
+  }
+  function handOver() {
+    if (!owner) return;
+    owner = false;
+    const release = () => ktd.flushed.then(() => {
+      handedOver = true;
+      ktd.state = 'taken-over';
+      coverEl.hidden = false;
+      say('');
+      if (letGo) letGo();
+      if (channel) channel.postMessage({ type: 'released' });
+    });
+    if (running && !ended) {
+      afterEnd = release;
+      call(Module._ktd_web_quit);
+    } else {
+      handedOver = true;
+      release();
+    }
+  }
+  let afterEnd = null;
+  if (channel) {
+    channel.onmessage = (e) => {
+      const m = e.data || {};
+      if (m.type === 'take') handOver();
+      else if (m.type === 'who' && owner) channel.postMessage({ type: 'here' });
+      else if (m.type === 'here' && whoAnswered) whoAnswered();
+      else if (m.type === 'released' && released) released();
+    };
+  }
+  let whoAnswered = null, released = null;
+  const answered = (ms) => new Promise((resolve) => {
+    const t = setTimeout(() => { whoAnswered = released = null; resolve(false); }, ms);
+    whoAnswered = released = () => { clearTimeout(t); whoAnswered = released = null; resolve(true); };
+  });
+
+  // Resolves once this tab owns the records.
+  function claim() {
+    const locks = navigator.locks;
+    if (locks && locks.request) {
+      return new Promise((resolve, reject) => {
+        locks.request(LOCK, { ifAvailable: true }, (lock) => {
+          resolve(!!lock);
+          return lock ? hold() : null;
+        }).catch(reject);
+      }).then((got) => got || waitForTakeOver(() => new Promise((resolve) => {
+        locks.request(LOCK, () => { resolve(); return hold(); });
+        channel && channel.postMessage({ type: 'take' });
+      })), () => claimByChannel());
+    }
+    return claimByChannel();
+  }
+  // Without the lock, only a running tab that answers is seen: two tabs opened at the
+  // same moment, or a tab too busy to answer, are not.
+  function claimByChannel() {
+    lockNote = channel
+      ? 'このブラウザーでは、同時に開いたタブを見分けられないことがあります。一つのタブだけで使ってください。'
+      : 'このブラウザーでは、ほかのタブで開いているかどうか分かりません。一つのタブだけで使ってください。';
+    showStorage(persistent);
+    if (!channel) { owner = true; return Promise.resolve(); }
+    channel.postMessage({ type: 'who' });
+    return answered(500).then((busy) => {
+      if (!busy) { owner = true; return null; }
+      return waitForTakeOver(() => {
+        channel.postMessage({ type: 'take' });
+        return answered(10000).then(() => { owner = true; });
+      });
+    });
+  }
+  function waitForTakeOver(take) {
+    ktd.state = 'busy';
+    busyEl.hidden = false;
+    return new Promise((resolve) => {
+      takeButton.addEventListener('click', () => {
+        takeButton.disabled = true;
+        take().then(() => {
+          busyEl.hidden = true;
+          ktd.state = 'starting';
+          resolve();
+        });
+      }, { once: true });
+    });
   }
 
   // ---- records in and out ---------------------------------------------------------------
@@ -453,7 +682,7 @@
     FS.rmdir(dir);
     say(message);
     if (!ok) return;
-    flush().then(() => {
+    ktd.flushed.then(() => {
       // The program reads the record sets at its start: begin again with them.
       try { sessionStorage.setItem(NOTICE_KEY, message); } catch (e) { /* none */ }
       reloading = true;
@@ -521,13 +750,21 @@
     volume() { return muted ? 0 : volume; },
     wake,
     imported,
-    flush,
+    saved,
+    flushed() { return ktd.flushed; },
     failed(why) {
       say('始められませんでした: ' + why);
     },
     ended() {
       ended = true;
       ktd.waiting = true;
+      if (afterEnd) {
+        afterEnd();
+        return;
+      }
+      if (owner && letGo) letGo();
+      owner = false;
+      ktd.state = 'ended';
       say('トキノワタリ帖を終わりました。もう一度始めるには、ページを再読み込みしてください。');
     },
   };
@@ -547,21 +784,23 @@
     },
     preInit: [function () {
       FS.mkdir('/data');
-      try {
-        FS.mount(IDBFS, {}, '/data');
-      } catch (e) {
-        storageOk = false;
-      }
       addRunDependency('ktd-storage');
       askPersistence();
-      memoryReady.then(() => (storageOk ? load() : true)).then((ok) => {
-        // A start on what could not be read would show and store too little: the stored
-        // records stay as they are and the program does not start.
-        if (ok) removeRunDependency('ktd-storage');
-      });
+      // The stored files are read while the WebAssembly is compiled, and put into the
+      // program's folder once its memory exists (the in-memory files need it). A start on
+      // what could not be read would show and store too little: then the program does not
+      // start and the stored records stay as they are.
+      claim().then(() => { ktd.state = 'loading'; return load(); })
+        .then((stored) => memoryReady.then(() => stored))
+        .then((stored) => {
+          if (!stored || !owner) return;
+          intoFolder(stored);
+          removeRunDependency('ktd-storage');
+        });
     }],
     onRuntimeInitialized() {
       running = true;
+      ktd.state = 'running';
       Module._ktd_web_digits_as_keypad(digitsBox.checked ? 1 : 0);
     },
     print(text) { console.log(text); },

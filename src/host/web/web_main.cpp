@@ -1,11 +1,14 @@
-// The page's program: the data folder in the browser's storage (IDBFS at /data, mounted
-// and loaded by page.js before this runs), the program's entry routine on the web host,
+// The page's program: the data folder (/data, filled by page.js from the browser's storage
+// before this runs; each completed save is stored file by file), the program's entry
+// routine on the web host,
 // and the functions the page's script calls: input events, and moving records in and
 // out of the folder.
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -19,10 +22,14 @@
 #include "host/web/web_host.h"
 #include "machine/machine.h"
 
-// Writes the data folder to IndexedDB; resolves once it is stored.
-EM_ASYNC_JS(void, js_flush, (), { await ktdPage.flush(); });
-// Starts that store without waiting for it; later stores queue behind it.
-EM_JS(void, js_flush_soon, (), { ktdPage.flush(); });
+// Stores the saved file `path` (or reports its failed save); returns once it is stored.
+EM_ASYNC_JS(void, js_saved, (const char* path, int ok, const char* why),
+            { await ktdPage.saved(UTF8ToString(path), !!ok, UTF8ToString(why)); });
+// The same without waiting, for a caller that may not wait; later stores queue behind it.
+EM_JS(void, js_saved_soon, (const char* path, int ok, const char* why),
+      { ktdPage.saved(UTF8ToString(path), !!ok, UTF8ToString(why)); });
+// Returns once every store so far is complete.
+EM_ASYNC_JS(void, js_flushed, (), { await ktdPage.flushed(); });
 EM_JS(void, js_first_start_failed, (const char* why), { ktdPage.failed(UTF8ToString(why)); });
 EM_JS(void, js_ended, (int status), { ktdPage.ended(status); });
 EM_JS(void, js_imported, (int ok, const char* message), { ktdPage.imported(!!ok, UTF8ToString(message)); });
@@ -37,11 +44,14 @@ host::WebHost g_host;
 // The page's messages are UTF-8.
 std::string text(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 bool g_program_running = false;
+bool g_may_wait = true;  // false while the page calls in from its own event handlers
 std::string g_out;       // the last archive handed to the page
 
-void on_saved(const char*, bool ok) {
+void on_saved(const char* path, bool ok) {
+    const char* why = ok || errno == 0 ? "" : std::strerror(errno);
     // Every completed save is in the browser's storage before the program goes on.
-    if (ok) js_flush();
+    if (g_may_wait) js_saved(path, ok, why);
+    else js_saved_soon(path, ok, why);
 }
 
 bool read_whole(const std::string& path, std::string& out) {
@@ -90,8 +100,13 @@ void page_import(Import import) {
         }
         js_imported(r.ok, r.message.c_str());
     };
-    if (g_program_running) g_host.post(run);
-    else run();
+    if (g_program_running) {
+        g_host.post(run);
+    } else {
+        g_may_wait = false;
+        run();
+        g_may_wait = true;
+    }
 }
 
 } // namespace
@@ -152,7 +167,7 @@ int main() {
     }
     // The bundled data is stored on the way; the first screen need not wait for it, since
     // a start that finds it missing copies it again from the page.
-    if (first_start) js_flush_soon();
+    if (first_start) js_saved_soon(bundled_copy.c_str(), 1, "");
     atomic_file::set_listener(&on_saved);
 
     int status = 0;
@@ -167,7 +182,7 @@ int main() {
         g_program_running = false;
         machine::set_current(nullptr);
     }
-    js_flush();
+    js_flushed();
     js_ended(status);
     return status;
 }
