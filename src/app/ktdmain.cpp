@@ -1,6 +1,6 @@
 #include "app/ktdmain.h"
 
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "gfx/kgi.h"
 #include "input/pc98.h"
 #include "quiz/nenpyoupanel.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data/textio.h"
 #include "input/pc98.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/recordfile.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "input/pc98.h"
 #include "quiz/menufiles.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data/textio.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "data/sjis.h"
+#include "text/sjis.h"
 
 Str::Str() = default;
 

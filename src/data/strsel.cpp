@@ -1,6 +1,6 @@
 #include "data/strsel.h"
 
-#include "data/sjis.h"
+#include "text/sjis.h"
 
 QuesStrSel::QuesStrSel() = default;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/atomic_file.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "input/pc98.h"
 
 namespace textio {

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "machine/fonts.h"
 #include "machine/machine.h"
 #include "machine/services.h"
+#include "text/sjis.h"
 
 int PC98_driver_far[1] = {0x98};
 int script_font_far[1] = {SCRIPT_FONT};
@@ -159,10 +161,6 @@ void draw_ellipse(Canvas& cv, int cx, int cy, int stangle, int endangle, int rx,
 // Script font scale: size 4 makes the letters' full height about 30 pixels.
 double script_scale(const machine::StrokeFont& f, int size) {
     return size * 30.0 / (4.0 * (f.bottom() - f.top()));
-}
-
-bool lead_at(const unsigned char* s) {
-    return machine::BitmapFont::is_lead(s[0]) && machine::BitmapFont::is_trail(s[1]);
 }
 
 } // namespace
@@ -478,11 +476,12 @@ void outtext(const char* textstring) {
     }
 
     const machine::BitmapFont& f = fonts.bitmap();
+    const std::string_view text(textstring);
     const auto* s = reinterpret_cast<const unsigned char*>(textstring);
     int x = g.cpx;
-    while (*s) {
-        const bool pair = lead_at(s);
-        const machine::Glyph& gl = pair ? f.dbcs(s[0], s[1]) : f.single(s[0]);
+    for (std::size_t i = 0; i < text.size();) {
+        const bool pair = sjis::char_length(text, i) == 2;
+        const machine::Glyph& gl = pair ? f.dbcs(s[i], s[i + 1]) : f.single(s[i]);
         const int w = pair ? 16 : 8;
         for (int gy = 0; gy < 16; ++gy) {
             const std::uint16_t bits = gl.rows[static_cast<std::size_t>(gy)];
@@ -495,7 +494,7 @@ void outtext(const char* textstring) {
             }
         }
         x += w * size;
-        s += pair ? 2 : 1;
+        i += pair ? 2 : 1;
     }
     g.cpx = x;
 }

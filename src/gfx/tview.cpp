@@ -1,7 +1,7 @@
 #include "gfx/tview.h"
 
 #include "input/pc98.h"
-#include "text/cp932.h"
+#include "text/sjis.h"
 
 #include <cstddef>
 #include <cstring>
@@ -9,19 +9,6 @@
 #include <string_view>
 
 namespace {
-
-// Bytes of s that fit in `room` bytes without splitting a double-byte character.
-std::size_t fitting_prefix(const char* s, std::size_t room)
-{
-    std::size_t i = 0;
-    while (s[i] != '\0') {
-        const std::size_t n = (cp932::is_lead(static_cast<unsigned char>(s[i])) && s[i + 1] != '\0') ? 2 : 1;
-        if (i + n > room)
-            break;
-        i += n;
-    }
-    return i;
-}
 
 void write_blanks(std::ostream& out, int n)
 {
@@ -51,10 +38,7 @@ void TView::tgetw(int w) { tv_width = static_cast<std::int16_t>(w); }
 
 void TView::tsay(int x, int y, const char* s)
 {
-    const char* src = s ? s : "";
-    const std::size_t n = fitting_prefix(src, tv_text.size() - 1);
-    std::memmove(tv_text.data(), src, n);
-    tv_text[n] = '\0';
+    sjis::copy(tv_text, s ? s : "");
     tv_x = static_cast<std::int16_t>(x);
     tv_y = static_cast<std::int16_t>(y);
     tsay();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/sjis.h"
+#include "text/sjis.h"
 
 #include "machine/machine.h"
 #include "machine/services.h"
@@ -221,7 +221,7 @@ std::string dos_fold(std::string_view name) {
     std::string out(name);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
-        if (sjis::is_lead(c)) ++i;   // the next byte belongs to this character
+        if (sjis::char_length(out, i) == 2) ++i;   // the next byte belongs to this character
         else if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
     }
     return out;

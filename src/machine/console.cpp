@@ -1,17 +1,15 @@
 #include "machine/console.h"
 
 #include <algorithm>
+#include <string_view>
 
-#include "machine/fonts.h"
+#include "text/sjis.h"
 
 namespace machine {
 namespace {
 
 constexpr std::uint16_t kKeyBS = 0x0E;
 constexpr std::uint16_t kKeyReturn = 0x1C;
-
-bool is_lead(std::uint8_t b) { return BitmapFont::is_lead(b); }
-bool is_trail(std::uint8_t b) { return BitmapFont::is_trail(b); }
 
 // A reset that undoes itself however the edit ends (a quit unwinds through it).
 struct Flag {
@@ -133,7 +131,7 @@ void Console::stream_byte(std::uint8_t b) {
     if (pending_lead_ >= 0) {
         const std::uint8_t lead = static_cast<std::uint8_t>(pending_lead_);
         pending_lead_ = -1;
-        if (is_trail(b)) {
+        if (sjis::is_trail(b)) {
             const std::uint8_t pair[2] = {lead, b};
             put(pair, 2, attr, a);
             return;
@@ -155,7 +153,7 @@ void Console::stream_byte(std::uint8_t b) {
     default: break;
     }
     if (b < 0x20 || b == 0x7F) return;
-    if (is_lead(b)) {
+    if (sjis::is_lead(b)) {
         pending_lead_ = b;
         return;
     }
@@ -238,27 +236,24 @@ void Console::clear_window() {
 
 void Console::cputs(const char* s) {
     const Area a = window_area();
+    const std::string_view text(s);
     const auto* p = reinterpret_cast<const std::uint8_t*>(s);
-    while (*p) {
-        const std::uint8_t b = *p;
-        if (b == '\r') { cx = a.l; ++p; continue; }
+    for (std::size_t i = 0; i < text.size();) {
+        const std::uint8_t b = p[i];
+        if (b == '\r') { cx = a.l; ++i; continue; }
         if (b == '\n') {
             const int col = cx;
             cy = std::clamp(cy, a.t, a.b);
             newline(a);
             cx = std::min(col, a.r + 1);
-            ++p;
+            ++i;
             continue;
         }
-        if (b == 0x07) { ++bells; m_.host().bell(); ++p; continue; }
-        if (b < 0x20 || b == 0x7F) { ++p; continue; }
-        if (is_lead(b) && is_trail(p[1])) {
-            put(p, 2, conio_attr, a);
-            p += 2;
-        } else {
-            put(p, 1, conio_attr, a);
-            ++p;
-        }
+        if (b == 0x07) { ++bells; m_.host().bell(); ++i; continue; }
+        if (b < 0x20 || b == 0x7F) { ++i; continue; }
+        const std::size_t n = sjis::char_length(text, i);
+        put(p + i, static_cast<int>(n), conio_attr, a);
+        i += n;
     }
 }
 
@@ -301,8 +296,8 @@ std::string Console::read_line() {
             if (b == '\r' || b == '\n') { done = true; break; }
             if (b == 0x08) { erase_last(); continue; }
             if (b < 0x20 || b == 0x7F) continue;
-            if (is_lead(b)) {
-                if (m_.typed.empty() || !is_trail(static_cast<std::uint8_t>(m_.typed.front()))) continue;
+            if (sjis::is_lead(b)) {
+                if (m_.typed.empty() || !sjis::is_trail(static_cast<std::uint8_t>(m_.typed.front()))) continue;
                 const std::uint8_t pair[2] = {b, static_cast<std::uint8_t>(m_.typed.front())};
                 m_.typed.pop_front();
                 echo(pair, 2);

@@ -11,12 +11,11 @@
 #include <utility>
 
 #include "text/cp932.h"
+#include "text/sjis.h"
 
 namespace machine {
 namespace {
 
-constexpr int kLeadCount = 60;    // 0x81-0x9F, 0xE0-0xFC
-constexpr int kTrailCount = 189;  // 0x40-0xFC
 constexpr int kFirstBuiltin = 0x20, kLastBuiltin = 0x7E;
 
 constexpr std::uint8_t kBuiltinRows[(kLastBuiltin - kFirstBuiltin + 1) * 16] = {
@@ -121,15 +120,6 @@ bool rows_of(const HexLine& l, Rows& rows) {
 
 } // namespace
 
-int BitmapFont::dbcs_index(std::uint8_t lead, std::uint8_t trail) {
-    int li;
-    if (lead >= 0x81 && lead <= 0x9F) li = lead - 0x81;
-    else if (lead >= 0xE0 && lead <= 0xFC) li = lead - 0xE0 + 31;
-    else return -1;
-    if (!is_trail(trail)) return -1;
-    return li * kTrailCount + (trail - 0x40);
-}
-
 BitmapFont::BitmapFont() {
     single_.fill(kBox8);
     for (int c = kFirstBuiltin; c <= kLastBuiltin; ++c) {
@@ -146,7 +136,7 @@ const BitmapFont& BitmapFont::builtin() {
 }
 
 Glyph BitmapFont::dbcs(std::uint8_t lead, std::uint8_t trail) const {
-    const int i = dbcs_index(lead, trail);
+    const int i = sjis::double_index(lead, trail);
     if (i < 0 || double_slot_.empty()) return kBox16;
     const std::uint16_t slot = double_slot_[static_cast<std::size_t>(i)];
     if (slot == 0) return kBox16;
@@ -165,7 +155,7 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
     // of them gets the glyph. A cell is a single byte, or 256 + the double-byte index.
     constexpr std::uint16_t kEnd = 0xFFFF;
     std::vector<std::uint16_t> first(0x10000, kEnd);
-    std::vector<std::uint16_t> next(256 + kLeadCount * kTrailCount, kEnd);
+    std::vector<std::uint16_t> next(256 + sjis::kDoubleCodes, kEnd);
     std::size_t double_codes = 0;
     auto want = [&](std::uint16_t code, int cell) {
         const char32_t cp = cp932::to_unicode(code);
@@ -176,16 +166,13 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
     };
     for (int b = 0x20; b <= 0xDF; ++b)
         if (b <= 0x7E || b >= 0xA1) want(static_cast<std::uint16_t>(b), b);
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!is_lead(static_cast<std::uint8_t>(lead))) continue;
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
         for (int trail = 0x40; trail <= 0xFC; ++trail)
-            if (is_trail(static_cast<std::uint8_t>(trail)))
-                want(static_cast<std::uint16_t>(lead << 8 | trail),
-                     256 + dbcs_index(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)));
-    }
+            if (const int i = sjis::double_index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)); i >= 0)
+                want(static_cast<std::uint16_t>(lead << 8 | trail), 256 + i);
 
     std::array<Glyph, 256> single = single_;
-    std::vector<std::uint16_t> slot(static_cast<std::size_t>(kLeadCount * kTrailCount), 0);
+    std::vector<std::uint16_t> slot(static_cast<std::size_t>(sjis::kDoubleCodes), 0);
     std::vector<Rows> rows;
     rows.reserve(double_codes);   // at most one glyph each, and no copy later
     long glyph_lines = 0;

@@ -47,16 +47,12 @@ public:
     // glyph gets the box.
     Glyph dbcs(std::uint8_t lead, std::uint8_t trail) const;
 
-    static bool is_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-    static bool is_trail(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
     // The font of a machine whose glyph file could not be read.
     static const BitmapFont& builtin();
 
 private:
-    static int dbcs_index(std::uint8_t lead, std::uint8_t trail);
     std::array<Glyph, 256> single_{};
-    std::vector<std::uint16_t> double_slot_;   // 60 lead x 189 trail bytes: 1 + index, 0 none
+    std::vector<std::uint16_t> double_slot_;   // by sjis::double_index: 1 + index, 0 none
     std::vector<std::array<std::uint16_t, 16>> double_rows_;
 };
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "text/cp932_encode.h"
+#include "text/sjis.h"
 
 namespace cp932 {
 
@@ -25,10 +26,8 @@ constexpr std::array<std::uint16_t, 0x10000> kEncodeIndex = make_encode_index();
 char32_t to_unicode(std::uint16_t code)
 {
     if (code < 0x100) return kSingle[code];
-    const unsigned lead = code >> 8, trail = code & 0xFF;
-    if (!is_lead(static_cast<unsigned char>(lead)) || trail < 0x40 || trail > 0xFC) return 0;
-    const unsigned row = lead < 0xA0 ? lead - 0x81 : lead - 0xE0 + 31;
-    return kDouble[row * 189 + (trail - 0x40)];
+    const int index = sjis::double_index(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code));
+    return index < 0 ? 0 : kDouble[index];
 }
 
 std::uint16_t from_unicode(char32_t cp)
@@ -76,15 +75,13 @@ std::optional<std::string> to_utf8(std::string_view sjis)
     out.reserve(sjis.size() * 3 / 2);
     for (std::size_t i = 0; i < sjis.size();) {
         const auto b = static_cast<unsigned char>(sjis[i]);
-        std::uint16_t code = b;
-        if (is_lead(b)) {
-            if (i + 1 == sjis.size()) return std::nullopt;
-            code = static_cast<std::uint16_t>(b << 8 | static_cast<unsigned char>(sjis[i + 1]));
-        }
+        const std::size_t n = sjis::char_length(sjis, i);
+        if (n == 1 && sjis::is_lead(b)) return std::nullopt;   // cut off, or no trail byte
+        const auto code = static_cast<std::uint16_t>(n == 2 ? b << 8 | static_cast<unsigned char>(sjis[i + 1]) : b);
         const char32_t cp = to_unicode(code);
         if (cp == 0 && code != 0) return std::nullopt;
         append_utf8(out, cp);
-        i += code > 0xFF ? 2 : 1;
+        i += n;
     }
     return out;
 }

@@ -3,7 +3,7 @@
 // goes through it.
 //
 // A code is a single byte 0x00-0xFF (ASCII, 0xA1-0xDF half-width katakana) or a
-// double-byte character lead << 8 | trail. Lookups are direct-indexed.
+// double-byte character lead << 8 | trail (text/sjis.h). Lookups are direct-indexed.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +13,6 @@
 #include <string_view>
 
 namespace cp932 {
-
-// Bytes 0x81-0x9F and 0xE0-0xFC start a double-byte character; its second byte is
-// 0x40-0xFC but not 0x7F.
-constexpr bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-constexpr bool is_trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // One well-formed UTF-8 sequence at s[i]: its scalar value, with i moved past it; on
 // malformed input (bad lead, missing continuation, overlong form, surrogate, beyond

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data/strsel.h"
 #include "data_test_util.h"
 #include "input/random.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/dataarrange.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data_test_util.h"
 #include "text/sjis_literal.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "data/options.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data_test_util.h"
 
 namespace {

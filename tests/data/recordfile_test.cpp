@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "data/recordfile.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data_test_util.h"
 #include "text/sjis_literal.h"
 

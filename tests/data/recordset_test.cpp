@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "data/recordfile.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data_test_util.h"
 #include "host/common/png.h"
 #include "machine/machine.h"

@@ -1,7 +1,7 @@
 // The question store: test and practice set-up, the text loader and the answer choices.
 #include <gtest/gtest.h>
 
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data/strsel.h"
 #include "data_test_util.h"
 #include "text/sjis_literal.h"

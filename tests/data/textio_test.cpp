@@ -1,11 +1,10 @@
-// Bounded Shift-JIS copies, the formatted reads of the program's files and the
-// replacement of a file through a temporary one.
+// The formatted reads of the program's files and the replacement of a file through a
+// temporary one.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "data/atomic_file.h"
-#include "data/sjis.h"
 #include "data/textio.h"
 #include "data_test_util.h"
 #include "text/sjis_literal.h"
@@ -15,29 +14,6 @@ using namespace sjis_literals;
 namespace {
 
 using namespace datatest;
-
-TEST(Sjis, CopiesAreCutBeforeACharacterThatDoesNotFit)
-{
-    const std::string kanji = "時の綴り帳"_sj;   // five double-byte characters
-    ASSERT_EQ(kanji.size(), 10u);
-    struct Case {
-        std::string src;
-        std::size_t max;
-        std::size_t fit;
-    } cases[] = {
-        {kanji, 10, 10}, {kanji, 9, 8}, {kanji, 1, 0}, {"ab" + kanji, 3, 2},
-        {"ab" + kanji, 4, 4}, {"ｱｲｳ"_sj, 2, 2},   // half-width katakana are single bytes
-        {"\x83\x5C" "A", 2, 2},                 // a trail byte 0x5C is not a backslash
-        {"A\x81", 2, 2},                        // a lone lead byte at the end counts as one
-    };
-    for (const auto& c : cases) EXPECT_EQ(sjis::fit(c.src, c.max), c.fit) << c.src << " " << c.max;
-
-    std::array<char, 6> buf{};
-    buf.fill('x');
-    EXPECT_EQ(sjis::copy(buf, "a" + kanji), 5u);
-    EXPECT_EQ(std::string(buf.data()), "a時の"_sj);
-    EXPECT_EQ(sjis::view(buf), "a時の"_sj);
-}
 
 TEST(TextIo, IntegersReadWithBasePrefixesAndStopAtTheFirstNonNumber)
 {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "data/recordfile.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data/store.h"
 #include "data/strsel.h"
 #include "fuzz_support.h"

@@ -1,7 +1,7 @@
 // The question data file's start-up reader: any bytes are read without a fault; the
 // counts stay within the tables and every name is terminated.
 #include "data/datacode.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "machine/fonts.h"
 #include "text/cp932.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -122,9 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(font.single(byte).rows == want && !font.single(byte).placeholder, "a single byte's glyph");
     }
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!machine::BitmapFont::is_lead(static_cast<std::uint8_t>(lead))) continue;
+        if (!sjis::is_lead(static_cast<std::uint8_t>(lead))) continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (!machine::BitmapFont::is_trail(static_cast<std::uint8_t>(trail))) continue;
+            if (!sjis::is_trail(static_cast<std::uint8_t>(trail))) continue;
             const char32_t cp = cp932::to_unicode(static_cast<std::uint16_t>(lead << 8 | trail));
             const auto it = cp ? glyphs.find(cp) : glyphs.end();
             const machine::Glyph g = font.dbcs(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));

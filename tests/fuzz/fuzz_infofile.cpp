@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "data/recordfile.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "fuzz_support.h"
 
 namespace {

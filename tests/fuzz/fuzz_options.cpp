@@ -1,7 +1,7 @@
 // The environment file reader: any bytes load without a fault, and what is loaded is
 // written and read back unchanged.
 #include "data/options.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "fuzz_support.h"
 
 namespace {

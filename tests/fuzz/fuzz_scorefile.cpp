@@ -1,7 +1,7 @@
 // A score file: any bytes load without a fault, and the tables loaded are written and
 // read back unchanged.
 #include "data/recordfile.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -3,7 +3,7 @@
 //
 // Input: byte 0 picks the header length and the record count, bytes 1-10 the set's
 // question numbers, the rest is the file.
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data/store.h"
 #include "fuzz_support.h"
 

@@ -9,7 +9,7 @@
 #include "data/datacode.h"
 #include "data/options.h"
 #include "data/recordfile.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "data/textio.h"
 #include "robust_support.h"
 #include "text/sjis_literal.h"

@@ -7,7 +7,7 @@
 
 #include "data/data_test_util.h"
 #include "data/recordfile.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "ktd-data/diagnostics.h"
 #include "ktd-data/recordset.h"
 

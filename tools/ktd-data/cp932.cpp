@@ -4,20 +4,15 @@
 #include <cstdio>
 
 #include "text/cp932.h"
+#include "text/sjis.h"
 
 namespace ktdtool {
-
-bool sjis_lead(unsigned char c) { return cp932::is_lead(c); }
-bool sjis_trail(unsigned char c) { return cp932::is_trail(c); }
 
 std::size_t sjis_char_length(std::string_view s, std::size_t i)
 {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (sjis_lead(c)) {
-        if (i + 1 < s.size() && sjis_trail(static_cast<unsigned char>(s[i + 1])))
-            return 2;
-        return 0;
-    }
+    if (sjis::is_lead(c))
+        return sjis::char_length(s, i) == 2 ? 2 : 0;
     return sjis_single(c) ? 1 : 0;
 }
 
@@ -48,7 +43,7 @@ std::optional<std::string> Cp932::decode_char(std::string_view sjis)
 {
     if (sjis.empty() || sjis.size() > 2) return std::nullopt;
     const auto lead = static_cast<unsigned char>(sjis[0]);
-    if ((sjis.size() == 2) != sjis_lead(lead)) return std::nullopt;
+    if ((sjis.size() == 2) != sjis::is_lead(lead)) return std::nullopt;
     const auto code = static_cast<std::uint16_t>(sjis.size() == 2 ? lead << 8 | static_cast<unsigned char>(sjis[1]) : lead);
     const char32_t cp = cp932::to_unicode(code);
     if (cp == 0 && code != 0) return std::nullopt;

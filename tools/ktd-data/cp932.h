@@ -11,9 +11,6 @@
 
 namespace ktdtool {
 
-// Bytes 0x81-0x9F and 0xE0-0xFC start a double-byte character.
-bool sjis_lead(unsigned char c);
-bool sjis_trail(unsigned char c);
 // A byte that stands alone: ASCII and the half-width katakana.
 inline bool sjis_single(unsigned char c) { return c <= 0x7F || (c >= 0xA1 && c <= 0xDF); }
 // The user-defined area that no font holds.

@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include "textfile.h"
+#include "text/sjis.h"
 
 #include <algorithm>
 
@@ -127,7 +128,7 @@ void Checker::check_bytes(int index)
         const auto c = static_cast<unsigned char>(s[i]);
         if (len == 0) {
             if (!reported_invalid) {
-                const bool pair = sjis_lead(c) && i + 1 < s.size();
+                const bool pair = sjis::is_lead(c) && i + 1 < s.size();
                 diag_.error(line, "the " + std::string(pair ? "bytes " : "byte ") +
                                       hex_bytes(s.substr(i, pair ? 2 : 1)) + ' ' + where(i) + ' ' +
                                       (pair ? "are" : "is") +

@@ -1,7 +1,7 @@
 #include "recordset.h"
 
 #include "data/recordfile.h"
-#include "data/sjis.h"
+#include "text/sjis.h"
 #include "input/pc98.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "data/sjis.h"
+#include "text/sjis.h"
 
 namespace sjis {
 
@@ -6,7 +6,7 @@ std::size_t fit(std::string_view s, std::size_t max)
 {
     std::size_t i = 0;
     while (i < s.size()) {
-        const std::size_t unit = (is_lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+        const std::size_t unit = char_length(s, i);
         if (i + unit > max) break;
         i += unit;
     }
