@@ -9,6 +9,7 @@
 #include "data/atomic_file.h"
 #include "text/sjis.h"
 #include "input/pc98.h"
+#include "text/integer.h"
 
 namespace textio {
 
@@ -41,17 +42,27 @@ bool save(const char* path, std::string_view contents)
 
 bool read_int(std::istream& in, std::int16_t& value)
 {
-    const auto flags = in.flags();
-    in.unsetf(std::ios_base::basefield);   // base from the prefix, as %i reads
-    long v = 0;
-    in >> v;
-    in.flags(flags);
-    if (!in) return false;
-    if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) {
+    if (!in.good()) {
         in.setstate(std::ios_base::failbit);
         return false;
     }
-    value = static_cast<std::int16_t>(v);
+    struct Stream {
+        std::istream& in;
+        int peek() const
+        {
+            const int c = in.rdbuf()->sgetc();
+            if (c != std::char_traits<char>::eof()) return c;
+            in.setstate(std::ios_base::eofbit);
+            return -1;
+        }
+        void take() const { in.rdbuf()->sbumpc(); }
+    } stream{in};
+    const integer::Read r = integer::read_from(stream);
+    if (r.status != integer::Read::ok) {
+        in.setstate(std::ios_base::failbit);
+        return false;
+    }
+    value = r.value;
     return true;
 }
 

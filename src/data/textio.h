@@ -22,9 +22,8 @@ bool open(std::ifstream& in, const char* path);
 // save is reported on standard error with the file and the reason; false then.
 bool save(const char* path, std::string_view contents);
 
-// An integer with base prefixes: a leading 0 means octal, 0x or 0X hexadecimal, else
-// decimal; an optional sign. A value outside the signed 16-bit range counts as
-// unreadable.
+// An integer as text/integer.h reads it; a value outside the signed 16-bit range counts
+// as unreadable.
 bool read_int(std::istream& in, std::int16_t& value);
 
 // A word: the bytes up to the next blank, tab or line end. Stored cut at a character

@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include "textfile.h"
+#include "text/integer.h"
 #include "text/sjis.h"
 
 #include <algorithm>
@@ -515,16 +516,12 @@ PlainNumber read_plain_number(std::string_view token)
 {
     if (!all_ascii_digits(token))
         return {PlainNumber::NotNumber, 0};
-    if (token.size() > 1 && token[0] == '0')
+    const integer::Read r = integer::read(token);
+    if (r.base == 8 && token.size() > 1)
         return {PlainNumber::LeadingZero, 0};
-    if (token.size() > 5)
+    if (r.status != integer::Read::ok)
         return {PlainNumber::TooLarge, 0};
-    int value = 0;
-    for (const char c : token)
-        value = value * 10 + (c - '0');
-    if (value > 32767)
-        return {PlainNumber::TooLarge, 0};
-    return {PlainNumber::Ok, value};
+    return {PlainNumber::Ok, r.value};
 }
 
 std::string describe_number_problem(const std::string& shown, PlainNumber::Kind kind, const std::string& what)

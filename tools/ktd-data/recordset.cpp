@@ -1,8 +1,9 @@
 #include "recordset.h"
 
 #include "data/recordfile.h"
-#include "text/sjis.h"
 #include "input/pc98.h"
+#include "text/integer.h"
+#include "text/sjis.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -65,54 +65,16 @@ std::vector<Token> tokens_of(std::string_view s, int& lines)
     return out;
 }
 
-int digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
-}
-
-// An integer as the program reads it: optional sign, then 0x or 0X for hexadecimal, a
-// leading 0 for octal, else decimal; signed 16-bit. The whole word must be the number,
-// since the program would read a number's tail as the next item.
+// An integer as the program reads it. The whole word must be the number, since the
+// program would read a number's tail as the next item.
 std::optional<int> program_integer(const Token& t)
 {
     if (t.after_nul)
         return std::nullopt;
-    std::string_view w = t.text;
-    bool negative = false;
-    if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
-        negative = w[0] == '-';
-        w.remove_prefix(1);
-    }
-    int base = 10;
-    if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
-        base = 16;
-        w.remove_prefix(2);
-    } else if (w.size() > 1 && w[0] == '0') {
-        base = 8;
-        w.remove_prefix(1);
-    }
-    if (w.empty())
+    const integer::Read r = integer::read(t.text);
+    if (r.status != integer::Read::ok || r.used != t.text.size())
         return std::nullopt;
-    long value = 0;
-    for (const char c : w) {
-        const int d = digit_value(c);
-        if (d >= base)
-            return std::nullopt;
-        value = value * base + d;
-        if (value > 32768)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
-        return std::nullopt;
-    return static_cast<int>(value);
+    return r.value;
 }
 
 std::string shown(std::string_view w)
