@@ -2,8 +2,9 @@
 //
 // The machine (machine.h) owns every piece of PC-98 state; a host only shows finished
 // frames, turns desktop input into PC-98 input events, plays the beeper's tone and tells
-// the time. Two hosts exist: the SDL2 window (src/host/sdl) and the headless, scripted
-// host the tests use (src/host/headless). Nothing above src/machine includes a host.
+// the time. Three hosts exist: the SDL2 window (src/host/sdl), the web page
+// (src/host/web) and the headless, scripted host the tests use (src/host/headless).
+// Nothing above src/machine includes a host.
 #pragma once
 
 #include <cstdint>
