@@ -872,20 +872,27 @@ def main():
     return write_report(a, info, st, idle, sess, fonts)
 
 
+WRITTEN = "Written by `scripts/bench`."
+
+
 def write_report(a, info, st, idle, sess, fonts=None):
     text = report(a, info, st, idle, sess, fonts)
     print()
     print(text)
     if a.results != "-":
-        # The web page's section (bench/web.py) stays as it was.
-        web = ""
+        # What stands above the figures (how they are made and what they say) and the web
+        # page's section (bench/web.py) stay as they were.
+        head, web = "# Measured speed and size\n\n", ""
         if os.path.exists(a.results):
             old = open(a.results, encoding="utf-8").read()
+            at = old.find(WRITTEN)
+            if at >= 0:
+                head = old[:at]
             at = old.find("\n## The web page in headless Chromium\n")
             if at >= 0:
                 web = "\n" + old[at + 1:]
         with open(a.results, "w", encoding="utf-8") as f:
-            f.write("# Measured speed and size\n\nWritten by `scripts/bench`.\n\n" + text + web)
+            f.write(head + WRITTEN + "\n\n" + text + web)
         print(f"written to {a.results}")
     return 0
 
