@@ -5,6 +5,10 @@
 
 int run_program();
 
+// Writes the running program's settings file as it would when its window closes, from
+// the settings in force; false when no program runs or its start failed.
+bool save_settings_in_force();
+
 // Runs `program` (run_program, or a test's stand-in) with its ProgramExit and QuitRequest
 // turned into the exit status, as every front end ends it.
 int run_to_end(int (*program)());

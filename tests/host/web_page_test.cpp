@@ -198,4 +198,82 @@ TEST(WebRecords, AQuestionFileIsCheckedBeforeItIsUsed) {
     EXPECT_EQ(slurp(dir / "kotoden.dat"), good);
 }
 
+// Every refusal says why, and leaves the folder as it was.
+TEST(WebRecords, WhatIsRefusedSaysWhyAndChangesNothing) {
+    const fs::path dir = fresh_dir("web_records_bounds");
+    spit(dir / "arabc.rec", score_file(5));
+    std::vector<host::zip::Entry> many;
+    for (std::size_t i = 0; i <= host::zip::kMaxEntries; ++i) many.push_back({"x/ar" + std::to_string(i) + ".rec", "0 0\r\n"});
+    const std::string big(host::zip::kMaxEntrySize + 1, '0');
+    const std::string good = records::archive({{"arabc.rec", score_file(9)}}, 0);
+    std::string damaged = good;
+    damaged[good.find("9 0\r\n")] = '8';   // the entry's checksum fails
+    struct Case {
+        const char* what;
+        records::File picked;
+        const char8_t* reason;
+    };
+    const Case cases[] = {
+        {"not a zip", {"records.zip", "plain text, no archive"}, u8"zip ファイルではありません"},
+        {"damaged", {"records.zip", damaged}, u8"壊れています"},
+        {"too many entries", {"records.zip", host::zip::write(many, 0, 0)}, u8"1,001 個の項目"},
+        {"a loose file too large", {"arabc.rec", big}, u8"大きすぎる"},
+        {"an entry too large", {"records.zip", records::archive({{"arabc.rec", big}}, 0)}, u8"大きすぎる"},
+        {"an unknown name", {"photo.jpg", "x"}, u8"使う名前ではない"},
+    };
+    for (const Case& c : cases) {
+        const records::Outcome r = records::import({c.picked}, dir);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_NE(r.message.find(reinterpret_cast<const char*>(c.reason)), std::string::npos)
+            << c.what << ": " << r.message;
+        EXPECT_TRUE(slurp(dir / "arabc.rec") == score_file(5)) << c.what;
+    }
+}
+
+// An archive of 66,000 entries (its count in the 64-bit end record) is refused by its
+// count, read from a staged file without unpacking it; a long list of left-out names is
+// cut short.
+TEST(WebRecords, AHugeArchiveIsRefusedByItsCountAndSkippedNamesAreCounted) {
+    const fs::path dir = fresh_dir("web_records_huge"), staging = fresh_dir("web_records_huge_in");
+    const std::string cmd = "cd '" + staging.string() + "' && python3 -c \"import zipfile\n"
+                            "with zipfile.ZipFile('huge.zip', 'w') as z:\n"
+                            "    [z.writestr('n%d.txt' % i, '') for i in range(66000)]\" >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3's zipfile is not available";
+    const records::Plan huge = records::plan_import_staged(staging, {"huge.zip"}, dir);
+    EXPECT_FALSE(huge.ok);
+    EXPECT_NE(huge.message.find("66,000"), std::string::npos) << huge.message;
+
+    std::vector<host::zip::Entry> entries{{"x/arabc.rec", score_file(2)}};
+    for (int i = 0; i < 900; ++i) entries.push_back({"x/photo" + std::to_string(i) + ".jpg", "x"});
+    const records::Plan p = records::plan_import({{"a.zip", host::zip::write(entries, 0, 0)}}, dir);
+    ASSERT_TRUE(p.ok) << p.message;
+    EXPECT_NE(p.message.find("photo4.jpg"), std::string::npos);
+    EXPECT_EQ(p.message.find("photo5.jpg"), std::string::npos);
+    EXPECT_NE(p.message.find("895"), std::string::npos) << p.message;
+    EXPECT_LT(p.message.size(), 400u);
+}
+
+// An import that would replace stored files asks first, naming each record set with its
+// player and the times asked now and in the archive; an older archive is called older.
+TEST(WebRecords, AnImportThatReplacesFilesAsksAndSaysWhenTheArchiveIsOlder) {
+    const fs::path dir = fresh_dir("web_records_older");
+    spit(dir / "recabc.rec", kInfo);
+    spit(dir / "arabc.rec", score_file(12));
+    const records::Plan older = records::plan_import({{"arabc.rec", score_file(4)}}, dir);
+    ASSERT_TRUE(older.ok) << older.message;
+    EXPECT_TRUE(older.older);
+    EXPECT_EQ(older.kept, std::vector<std::string>{"arabc.rec"});
+    for (const char8_t* part : {u8"recabc.rec", u8"Hanako", u8"12", u8"4", u8"古い"})
+        EXPECT_NE(older.question.find(reinterpret_cast<const char*>(part)), std::string::npos) << older.question;
+    EXPECT_EQ(slurp(dir / "arabc.rec"), score_file(12)) << "a plan writes nothing";
+
+    const records::Plan newer = records::plan_import({{"arabc.rec", score_file(20)}}, dir);
+    EXPECT_FALSE(newer.older);
+    EXPECT_FALSE(newer.question.empty());
+    EXPECT_TRUE(records::plan_import({{"brabc.rec", score_file(1)}}, dir).question.empty())
+        << "nothing stored changes";
+    EXPECT_TRUE(records::commit(older, dir).ok);
+    EXPECT_EQ(slurp(dir / "arabc.rec"), score_file(4));
+}
+
 } // namespace

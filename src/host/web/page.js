@@ -666,7 +666,7 @@
         const names = [];
         for (const [name, bytes] of read) {
           const safe = name.replace(/[\/\n]/g, '_');
-          FS.writeFile(dir + '/' + safe, bytes);
+          FS.writeFile(dir + '/' + safe, bytes, { canOwn: true });
           names.push(safe);
         }
         importing = { dir, names };
@@ -675,19 +675,85 @@
       })
       .catch((err) => say('ファイルを読めませんでした: ' + err));
   }
-  function imported(ok, message) {
+  function unstage() {
+    if (!importing || !importing.dir) return;
     const { dir, names } = importing;
-    importing = null;
+    importing.dir = null;
     for (const n of names) FS.unlink(dir + '/' + n);
     FS.rmdir(dir);
+  }
+  function imported(ok, message) {
+    unstage();
+    importing = null;
     say(message);
     if (!ok) return;
-    ktd.flushed.then(() => {
-      // The program reads the record sets at its start: begin again with them.
-      try { sessionStorage.setItem(NOTICE_KEY, message); } catch (e) { /* none */ }
-      reloading = true;
-      location.reload();
+    ktd.flushed.then(() => restart(message));
+  }
+  // The program reads the record sets at its start: it begins again with them.
+  function restart(notice) {
+    try { sessionStorage.setItem(NOTICE_KEY, notice); } catch (e) { /* none */ }
+    reloading = true;
+    handedOver = true;   // nothing more is stored from this start
+    location.reload();
+  }
+
+  // An import that would replace stored files says what would change and asks first.
+  // The files it replaces are kept, and 元に戻す puts them back until the next import.
+  const confirmEl = $('confirm'), confirmText = $('confirm-text'), undoButton = $('undo');
+  const linesOf = (text) => text.split('\n').filter((n) => n);
+  function importPlan(ok, question, message, kept, added) {
+    unstage();
+    if (!ok) {
+      importing = null;
+      say(message);
+      return;
+    }
+    const go = () => commitImport(linesOf(kept), linesOf(added));
+    if (!question) { go(); return; }
+    confirmText.textContent = question + (message ? '\n' + message : '');
+    confirmEl.hidden = false;
+    ktd.state = 'asking';
+    const answer = (yes) => {
+      confirmEl.hidden = true;
+      ktd.state = 'running';
+      $('confirm-yes').onclick = $('confirm-no').onclick = null;
+      if (yes) { go(); return; }
+      Module._ktd_web_import_cancel();
+      importing = null;
+      say('読み込みをやめました。何も変えていません。');
+      canvas.focus({ preventScroll: true });
+    };
+    $('confirm-yes').onclick = () => answer(true);
+    $('confirm-no').onclick = () => answer(false);
+  }
+  function commitImport(kept, added) {
+    const undo = { kept: [], added };
+    for (const name of kept) {
+      const path = '/data/' + name;
+      undo.kept.push([name, { data: FS.readFile(path), mtime: FS.stat(path).mtime.getTime() }]);
+    }
+    const saved = db ? transact([UNDO], 'readwrite', (t) => { t.objectStore(UNDO).put(undo, 'last'); }) : Promise.resolve();
+    saved.catch(() => say('元に戻すための控えを残せませんでした。')).then(() => {
+      Module._ktd_web_import_commit();
+      wake();
     });
+  }
+  function offerUndo() {
+    if (!db) return;
+    transact([UNDO], 'readonly', (t) => done(t.objectStore(UNDO).get('last'))).then((undo) => {
+      if (!undo) return;
+      undoButton.hidden = false;
+      undoButton.onclick = () => {
+        undoButton.disabled = true;
+        handedOver = true;   // the program's folder is not what is stored from here on
+        ktd.flushed
+          .then(() => putFiles(undo.kept))
+          .then(() => removeFiles(undo.added))
+          .then(() => transact([UNDO], 'readwrite', (t) => { t.objectStore(UNDO).delete('last'); }))
+          .then(() => restart('読み込む前の記録に戻しました。'),
+            (e) => { handedOver = false; say('元に戻せませんでした（' + describe(e) + '）。'); });
+      };
+    }, () => { /* nothing to offer */ });
   }
   $('load-records').addEventListener('change', (e) => importPicked(e.target, Module._ktd_web_import));
   $('load-questions').addEventListener('change', (e) => importPicked(e.target, Module._ktd_web_import_questions));
@@ -750,6 +816,7 @@
     volume() { return muted ? 0 : volume; },
     wake,
     imported,
+    importPlan,
     saved,
     flushed() { return ktd.flushed; },
     failed(why) {
@@ -795,6 +862,7 @@
         .then((stored) => {
           if (!stored || !owner) return;
           intoFolder(stored);
+          offerUndo();
           removeRunDependency('ktd-storage');
         });
     }],

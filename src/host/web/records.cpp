@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "ktd-data/recordset.h"
 #include "data/atomic_file.h"
 #include "data/textio.h"
+#include "text/cp932.h"
 #include "host/web/zip.h"
 
 namespace host::records {
@@ -150,57 +152,226 @@ std::string archive(const std::vector<File>& files, std::int64_t unix_seconds) {
     return zip::write(entries, date, time);
 }
 
-Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir) {
-    Outcome out;
+namespace {
+
+constexpr std::size_t kNamedSkips = 5;   // a longer list says how many more
+
+// A picked file, read through `src`.
+struct Input {
+    std::string name;
+    zip::Source& src;
+};
+
+std::string count_text(std::uint64_t n) {
+    std::string s = std::to_string(n);
+    for (std::size_t at = s.size(); at > 3;) s.insert(at -= 3, ",");
+    return s;
+}
+
+std::string skipped_text(const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    std::vector<std::string> first(names.begin(), names.begin() + std::min(names.size(), kNamedSkips));
+    std::string s = text(u8"トキノワタリ帖の使う名前ではないので読み込みませんでした: ") + join(first);
+    if (names.size() > first.size()) s += text(u8" ほか ") + count_text(names.size() - first.size()) + text(u8" 件");
+    return s + text(u8"。");
+}
+
+const std::string kNothingChanged = text(u8"何も変えていません。");
+
+// A record set as it stands with the files `lookup` finds: its player and the times
+// its questions were asked, over all its score files.
+struct SetState {
+    bool there = false;
+    std::string player;
+    long asked = 0;
+};
+
+template <class Lookup>
+SetState set_state(const std::string& info_name, Lookup lookup) {
+    SetState st;
+    const File* info = lookup(info_name);
+    ktdtool::InformationFile parsed;
+    ktdtool::Diagnostics diag;
+    if (!info || !ktdtool::read_information_file(info->data, parsed, diag)) return st;
+    st.there = true;
+    st.player = cp932::to_utf8(parsed.player).value_or(parsed.player);
+    for (const std::string& score : parsed.score_files) {
+        const File* f = lookup(score);
+        ktdtool::ScoreTable table;
+        ktdtool::Diagnostics d;
+        if (!f || !ktdtool::read_score_file(f->data, table, d)) continue;
+        for (const int n : table.asked) st.asked += n;
+    }
+    return st;
+}
+
+// The lines that say what the files would change, the record sets first.
+void describe_changes(Plan& plan, const std::filesystem::path& dir) {
+    const std::vector<File> folder = collect(dir);
+    auto find_in = [](const std::vector<File>& files, const std::string& name) -> const File* {
+        for (const File& f : files)
+            if (lower(f.name) == lower(name)) return &f;
+        return nullptr;
+    };
+    auto now = [&](const std::string& n) { return find_in(folder, n); };
+    auto then = [&](const std::string& n) {
+        const File* f = find_in(plan.files, n);
+        return f ? f : find_in(folder, n);
+    };
+    // The sets whose information file comes in, or one of whose score files does.
+    std::vector<std::string> sets;
+    auto add_set = [&](const std::string& n) {
+        for (const std::string& s : sets)
+            if (lower(s) == lower(n)) return;
+        sets.push_back(n);
+    };
+    for (const File& f : plan.files)
+        if (kind_of(f.name) == Kind::information) add_set(f.name);
+    for (const File& f : folder) {
+        if (kind_of(f.name) != Kind::information) continue;
+        ktdtool::InformationFile parsed;
+        ktdtool::Diagnostics diag;
+        if (!ktdtool::read_information_file(f.data, parsed, diag)) continue;
+        for (const std::string& score : parsed.score_files)
+            if (find_in(plan.files, score)) add_set(f.name);
+    }
+    std::string lines, older;
+    for (const std::string& set : sets) {
+        const SetState before = set_state(set, now), after = set_state(set, then);
+        if (before.there && before.asked == after.asked && before.player == after.player) continue;
+        const std::string& player = after.there ? after.player : before.player;
+        lines += text(u8"・") + set + text(u8"（") + player + text(u8"）: 出題 ") +
+                 (before.there ? count_text(static_cast<std::uint64_t>(before.asked)) + text(u8" 回")
+                               : text(u8"記録なし")) +
+                 text(u8" → 控えでは ") + count_text(static_cast<std::uint64_t>(after.asked)) + text(u8" 回\n");
+        if (before.there && after.asked < before.asked) older += (older.empty() ? "" : text(u8"、")) + set;
+    }
+    std::vector<std::string> replaced;
+    for (const File& f : plan.files)
+        if (const File* old = now(f.name); old && old->data != f.data) replaced.push_back(f.name);
+    if (replaced.empty()) return;
+    plan.older = !older.empty();
+    plan.question = text(u8"読み込むと、保存されている次のファイルが置き換わります: ") + join(replaced) + text(u8"\n") + lines;
+    if (plan.older)
+        plan.question += text(u8"この控えは保存されている記録より古いものです（") + older +
+                         text(u8" は出題の回数が減ります）。読み込むと、その後の成績は消えます。\n");
+    plan.question += text(u8"読み込みますか？（置き換えたファイルは「元に戻す」で戻せます）");
+}
+
+Plan plan_inputs(std::vector<Input>& inputs, const std::filesystem::path& dir) {
+    Plan plan;
+    auto refuse = [&](std::string why) {
+        plan.message = std::move(why);
+        plan.files.clear();
+        return plan;
+    };
     std::vector<File> files;
-    for (const File& p : picked) {
-        if (!zip::looks_like_zip(p.data)) {
-            files.push_back(p);
+    std::string head;
+    for (Input& in : inputs) {
+        const bool zip_named = ends_with(lower(in.name), ".zip");
+        const bool zip_bytes = in.src.read(0, std::min<std::size_t>(4, in.src.size()), head) && zip::looks_like_zip(head);
+        if (zip_named || zip_bytes) {
+            const zip::ReadResult z = zip::read(in.src);
+            const std::string entry = z.bad_entry.empty() ? std::string() : text(u8"（") + z.bad_entry + text(u8"）");
+            switch (z.status) {
+            case zip::ReadResult::ok: break;
+            case zip::ReadResult::not_zip:
+                return refuse(in.name + text(u8" は zip ファイルではありません。") + kNothingChanged);
+            case zip::ReadResult::damaged:
+                return refuse(in.name + text(u8" は壊れています") + entry + text(u8"。") + kNothingChanged);
+            case zip::ReadResult::compressed:
+                return refuse(in.name + text(u8" は読めない方式で圧縮されています") + entry +
+                              text(u8"。展開してからファイルを選んでください。") + kNothingChanged);
+            case zip::ReadResult::too_large:
+                return refuse(in.name + text(u8" の ") + z.bad_entry + text(u8" は大きすぎるので読み込めません（") +
+                              std::to_string(zip::kMaxEntrySize >> 20) + text(u8" MiB まで）。") + kNothingChanged);
+            case zip::ReadResult::too_many:
+                return refuse(in.name + text(u8" には ") + count_text(z.count) + text(u8" 個の項目があります。読み込めるのは ") +
+                              count_text(zip::kMaxEntries) + text(u8" 個までです。") + kNothingChanged);
+            }
+            for (const zip::Entry& e : z.entries) files.push_back({base_name(e.name), e.data});
             continue;
         }
-        const zip::ReadResult z = zip::read(p.data);
-        switch (z.status) {
-        case zip::ReadResult::ok: break;
-        case zip::ReadResult::compressed:
-            out.message = p.name + text(u8" は読めない方式で圧縮されています（") + z.bad_entry +
-                          text(u8"）。展開してからファイルを選んでください。何も変えていません。");
-            return out;
-        case zip::ReadResult::too_large:
-            out.message = p.name + text(u8" の ") + z.bad_entry +
-                          text(u8" は大きすぎるので読み込めません。何も変えていません。");
-            return out;
-        case zip::ReadResult::not_zip:
-        case zip::ReadResult::damaged:
-            out.message = p.name + text(u8" は壊れています") +
-                          (z.bad_entry.empty() ? std::string() : text(u8"（") + z.bad_entry + text(u8"）")) +
-                          text(u8"。何も変えていません。");
-            return out;
+        const std::string name = base_name(in.name);
+        if (kind_of(name) == Kind::other || !plain_name(name)) {
+            plan.skipped.push_back(name);   // never read
+            continue;
         }
-        for (const zip::Entry& e : z.entries) files.push_back({base_name(e.name), e.data});
+        if (in.src.size() > zip::kMaxEntrySize)
+            return refuse(name + text(u8" は大きすぎるので読み込めません（") + std::to_string(zip::kMaxEntrySize >> 20) +
+                          text(u8" MiB まで）。") + kNothingChanged);
+        File f{name, {}};
+        if (!in.src.read(0, in.src.size(), f.data)) return refuse(name + text(u8" を読めませんでした。") + kNothingChanged);
+        files.push_back(std::move(f));
     }
 
-    std::vector<File> accepted;
     std::set<std::string> seen;
     for (File& f : files) {
         f.name = base_name(f.name);
         const Kind kind = kind_of(f.name);
         if (kind == Kind::other || !plain_name(f.name)) {
-            out.skipped.push_back(f.name);
+            plan.skipped.push_back(f.name);
             continue;
         }
         if (!seen.insert(lower(f.name)).second) continue;   // the first of two spellings counts
-        if (const std::string problem = problem_of(f, kind); !problem.empty()) {
-            out.message = f.name + text(u8" は壊れているので読み込めません。何も変えていません。\n") + problem;
-            return out;
-        }
-        accepted.push_back(std::move(f));
+        if (const std::string problem = problem_of(f, kind); !problem.empty())
+            return refuse(f.name + text(u8" は壊れているので読み込めません。") + kNothingChanged + "\n" + problem);
+        plan.files.push_back(std::move(f));
     }
-    if (accepted.empty()) {
-        out.message = text(u8"読み込めるファイルがありません。") +
-                      (out.skipped.empty() ? std::string() : text(u8"（対象外: ") + join(out.skipped) + text(u8"）"));
+    if (plan.files.empty()) {
+        const std::string skipped = skipped_text(plan.skipped);
+        return refuse(text(u8"読み込めるファイルがありません。") + (skipped.empty() ? kNothingChanged : skipped));
+    }
+    // Named as the folder has them, so that a file replaces its own whatever the case.
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string n = e.path().filename().string();
+        for (File& f : plan.files)
+            if (lower(n) == lower(f.name)) {
+                f.name = n;
+                plan.kept.push_back(n);
+            }
+    }
+    describe_changes(plan, dir);
+    plan.ok = true;
+    plan.message = skipped_text(plan.skipped);
+    return plan;
+}
+
+} // namespace
+
+Plan plan_import(const std::vector<File>& picked, const std::filesystem::path& dir) {
+    std::vector<zip::MemorySource> sources;
+    sources.reserve(picked.size());
+    std::vector<Input> inputs;
+    for (const File& p : picked) inputs.push_back({p.name, sources.emplace_back(p.data)});
+    return plan_inputs(inputs, dir);
+}
+
+Plan plan_import_staged(const std::filesystem::path& staging, const std::vector<std::string>& names,
+                        const std::filesystem::path& dir) {
+    std::vector<std::unique_ptr<zip::FileSource>> sources;
+    std::vector<Input> inputs;
+    for (const std::string& n : names) {
+        sources.push_back(std::make_unique<zip::FileSource>((staging / n).string()));
+        if (!sources.back()->is_open()) {
+            Plan p;
+            p.message = n + text(u8" を読めませんでした。") + kNothingChanged;
+            return p;
+        }
+        inputs.push_back({n, *sources.back()});
+    }
+    return plan_inputs(inputs, dir);
+}
+
+Outcome commit(const Plan& plan, const std::filesystem::path& dir) {
+    Outcome out;
+    out.skipped = plan.skipped;
+    if (!plan.ok) {
+        out.message = plan.message;
         return out;
     }
-    for (const File& f : accepted) {
+    for (const File& f : plan.files) {
         if (!store(dir, f)) {
             out.message = f.name + text(u8" を保存できませんでした。") +
                           (out.stored.empty() ? std::string() : text(u8"保存済み: ") + join(out.stored));
@@ -210,8 +381,12 @@ Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir
     }
     out.ok = true;
     out.message = text(u8"読み込みました: ") + join(out.stored) +
-                  (out.skipped.empty() ? std::string() : text(u8"（対象外: ") + join(out.skipped) + text(u8"）"));
+                  (plan.message.empty() ? std::string() : text(u8"\n") + plan.message);
     return out;
+}
+
+Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir) {
+    return commit(plan_import(picked, dir), dir);
 }
 
 Outcome import_questions(const File& f, const std::filesystem::path& dir, const std::string& data_name) {

@@ -41,9 +41,33 @@ struct Outcome {
     std::string message;                // for the page, in Japanese
 };
 
-// Picked files (archives are unpacked) are checked; when every one of the program's
-// files passes they are written into `dir`, each replacing the file of the same name
-// whatever its case. When one fails nothing is written and the message names it.
+// What an import would do, decided before anything is written.
+struct Plan {
+    bool ok = false;                    // every one of the program's files passed
+    std::vector<File> files;            // to write, named as in the folder where there
+    std::vector<std::string> kept;      // of those, the names the folder already has
+    std::vector<std::string> skipped;
+    bool older = false;                 // a record set would have fewer questions asked
+    std::string question;               // the changes, and the question whether to go on;
+                                        // empty when nothing stored would change
+    std::string message;                // the refusal, or what was left out
+};
+
+// Picked files (archives are unpacked) are checked against the files of `dir`. Every
+// loose file and archive entry is at most zip::kMaxEntrySize, an archive holds at most
+// zip::kMaxEntries entries; each refusal says why. Nothing is written.
+Plan plan_import(const std::vector<File>& picked, const std::filesystem::path& dir);
+// The same for the files `names` of the folder `staging`, read a piece at a time, so
+// that what is refused never comes whole into memory.
+Plan plan_import_staged(const std::filesystem::path& staging, const std::vector<std::string>& names,
+                        const std::filesystem::path& dir);
+
+// Writes a plan's files into `dir`, each replacing the file of the same name whatever
+// its case.
+Outcome commit(const Plan& plan, const std::filesystem::path& dir);
+
+// A plan carried out at once. When one file fails nothing is written and the message
+// names it.
 Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir);
 
 // A teacher's question data file, checked as `ktd-data check` does; when it has no

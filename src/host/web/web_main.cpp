@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/entry.h"
@@ -33,6 +35,9 @@ EM_ASYNC_JS(void, js_flushed, (), { await ktdPage.flushed(); });
 EM_JS(void, js_first_start_failed, (const char* why), { ktdPage.failed(UTF8ToString(why)); });
 EM_JS(void, js_ended, (int status), { ktdPage.ended(status); });
 EM_JS(void, js_imported, (int ok, const char* message), { ktdPage.imported(!!ok, UTF8ToString(message)); });
+EM_JS(void, js_import_plan, (int ok, const char* question, const char* message, const char* kept, const char* added), {
+    ktdPage.importPlan(!!ok, UTF8ToString(question), UTF8ToString(message), UTF8ToString(kept), UTF8ToString(added));
+});
 
 namespace {
 
@@ -46,6 +51,7 @@ std::string text(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 bool g_program_running = false;
 bool g_may_wait = true;  // false while the page calls in from its own event handlers
 std::string g_out;       // the last archive handed to the page
+host::records::Plan g_plan;   // the import the page asks the user about
 
 void on_saved(const char* path, bool ok) {
     const char* why = ok || errno == 0 ? "" : std::strerror(errno);
@@ -126,18 +132,34 @@ EMSCRIPTEN_KEEPALIVE void ktd_web_digits_as_keypad(int on) { g_host.set_digits_a
 // (The page calls these functions directly from its event handlers, while the program is
 // suspended: none of them may wait.)
 EMSCRIPTEN_KEEPALIVE void ktd_web_export() {
+    // The settings go along as they are now, not as the last end left them.
+    g_may_wait = false;
+    save_settings_in_force();
+    g_may_wait = true;
     g_out = host::records::archive(host::records::collect(kDataDir), g_host.unix_seconds());
 }
 EMSCRIPTEN_KEEPALIVE const char* ktd_web_out() { return g_out.c_str(); }
 EMSCRIPTEN_KEEPALIVE int ktd_web_out_size() { return static_cast<int>(g_out.size()); }
 
-// Imports the files `names` (one a line) of the folder `dir`; the page hears of the
-// outcome through ktdPage.imported.
+// Checks the files `names` (one a line) of the folder `dir` for an import; the page hears
+// through ktdPage.importPlan what would change, and commits or cancels it.
 EMSCRIPTEN_KEEPALIVE void ktd_web_import(const char* dir, const char* names) {
-    page_import([dir = std::string(dir), names = lines_of(names)] {
-        return host::records::import(staged(dir, names), kDataDir);
+    g_plan = host::records::plan_import_staged(dir, lines_of(names), kDataDir);
+    std::string kept, added;
+    for (const host::records::File& f : g_plan.files) {
+        const bool is_kept = std::find(g_plan.kept.begin(), g_plan.kept.end(), f.name) != g_plan.kept.end();
+        (is_kept ? kept : added) += f.name + "\n";
+    }
+    js_import_plan(g_plan.ok, g_plan.question.c_str(), g_plan.message.c_str(), kept.c_str(), added.c_str());
+    if (!g_plan.ok) g_plan = {};
+}
+EMSCRIPTEN_KEEPALIVE void ktd_web_import_commit() {
+    page_import([] {
+        host::records::Plan plan = std::exchange(g_plan, {});
+        return host::records::commit(plan, kDataDir);
     });
 }
+EMSCRIPTEN_KEEPALIVE void ktd_web_import_cancel() { g_plan = {}; }
 
 // A teacher's question data file `name` of the folder `dir`, as ktd_web_import.
 EMSCRIPTEN_KEEPALIVE void ktd_web_import_questions(const char* dir, const char* name) {

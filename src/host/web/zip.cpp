@@ -1,5 +1,6 @@
 #include "host/web/zip.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
@@ -108,67 +109,106 @@ std::string write(const std::vector<Entry>& entries, std::uint16_t dos_date, std
 
 bool looks_like_zip(std::string_view data) { return data.size() >= 4 && get32(data, 0) == kLocalSig; }
 
+bool MemorySource::read(std::size_t at, std::size_t n, std::string& out) {
+    if (at > bytes_.size() || n > bytes_.size() - at) return false;
+    out.assign(bytes_.substr(at, n));
+    return true;
+}
+
+FileSource::FileSource(const std::string& path) : in_(path, std::ios::binary) {
+    if (in_ && in_.seekg(0, std::ios::end)) size_ = static_cast<std::size_t>(in_.tellg());
+    else in_.close();
+}
+
+bool FileSource::read(std::size_t at, std::size_t n, std::string& out) {
+    if (!in_.is_open() || at > size_ || n > size_ - at) return false;
+    out.resize(n);
+    in_.clear();
+    return static_cast<bool>(in_.seekg(static_cast<std::streamoff>(at)).read(out.data(), static_cast<std::streamsize>(n)));
+}
+
 ReadResult read(std::string_view a) {
+    MemorySource s(a);
+    return read(s);
+}
+
+ReadResult read(Source& src) {
     ReadResult r;
-    // The end record is the last 22 bytes, unless a comment (up to 64 KiB) follows it.
-    std::size_t end = std::string_view::npos;
-    if (a.size() >= 22) {
-        const std::size_t lowest = a.size() > 22 + 0xFFFF ? a.size() - 22 - 0xFFFF : 0;
-        for (std::size_t at = a.size() - 22 + 1; at-- > lowest;)
-            if (get32(a, at) == kEndSig && at + 22 + get16(a, at + 20) == a.size()) {
-                end = at;
-                break;
-            }
-    }
-    if (end == std::string_view::npos) {
-        r.status = ReadResult::not_zip;
-        return r;
-    }
-    const std::uint32_t count = get16(a, end + 10);
-    std::size_t at = get32(a, end + 16);
-    auto fail = [&](ReadResult::Status s, std::string name) {
-        r.status = s;
+    auto fail = [&](ReadResult::Status st, std::string name) {
+        r.status = st;
         r.bad_entry = std::move(name);
         r.entries.clear();
         return r;
     };
+    // The end record is the last 22 bytes, unless a comment (up to 64 KiB) follows it.
+    const std::size_t size = src.size();
+    std::string tail;
+    const std::size_t tail_at = size > 22 + 0xFFFF ? size - 22 - 0xFFFF : 0;
+    if (size < 22 || !src.read(tail_at, size - tail_at, tail)) return fail(ReadResult::not_zip, "");
+    std::size_t end = std::string::npos;   // in `tail`
+    for (std::size_t at = tail.size() - 22 + 1; at-- > 0;)
+        if (get32(tail, at) == kEndSig && at + 22 + get16(tail, at + 20) == tail.size()) {
+            end = at;
+            break;
+        }
+    if (end == std::string::npos) return fail(ReadResult::not_zip, "");
+    std::uint64_t count = get16(tail, end + 10);
+    std::uint64_t cd_at = get32(tail, end + 16);
+    // More than 65,535 entries (or offsets past 4 GiB) are in the 64-bit end record,
+    // which a locator just before the end record points to.
+    if (end >= 20 && get32(tail, end - 20) == 0x07064b50) {
+        const std::uint64_t z64 = get32(tail, end - 12) | std::uint64_t{get32(tail, end - 8)} << 32;
+        std::string rec;
+        if (z64 > size || !src.read(static_cast<std::size_t>(z64), 56, rec) || get32(rec, 0) != 0x06064b50)
+            return fail(ReadResult::damaged, "");
+        count = get32(rec, 32) | std::uint64_t{get32(rec, 36)} << 32;
+        cd_at = get32(rec, 48) | std::uint64_t{get32(rec, 52)} << 32;
+    }
+    r.count = count;
+    if (count > kMaxEntries) return fail(ReadResult::too_many, "");
+    const std::size_t end_at = tail_at + end;   // in the archive
+
     // The whole directory first, so that an archive claiming too much is refused before
     // anything is unpacked.
     struct File {
         std::string name;
         std::uint32_t method, crc, csize, usize;
-        std::size_t local;   // size_t: no sum below wraps
+        std::size_t local;
     };
     std::vector<File> files;
     std::size_t total = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (at + 46 > end || get32(a, at) != kCentralSig) return fail(ReadResult::damaged, "");
-        const std::uint32_t flags = get16(a, at + 8);
-        const std::uint32_t nlen = get16(a, at + 28), xlen = get16(a, at + 30), clen = get16(a, at + 32);
-        if (at + 46 + nlen > end) return fail(ReadResult::damaged, "");
-        File f{std::string(a.substr(at + 46, nlen)), get16(a, at + 10), get32(a, at + 16), get32(a, at + 20),
-               get32(a, at + 24), get32(a, at + 42)};
+    std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(cd_at, end_at));
+    std::string h, name;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (at + 46 > end_at || !src.read(at, 46, h) || get32(h, 0) != kCentralSig) return fail(ReadResult::damaged, "");
+        const std::uint32_t flags = get16(h, 8);
+        const std::uint32_t nlen = get16(h, 28), xlen = get16(h, 30), clen = get16(h, 32);
+        if (at + 46 + nlen > end_at || !src.read(at + 46, nlen, name)) return fail(ReadResult::damaged, "");
+        File f{name, get16(h, 10), get32(h, 16), get32(h, 20), get32(h, 24), get32(h, 42)};
         at += 46 + nlen + xlen + clen;
         if (f.name.ends_with('/')) continue;
         if (flags & 1) return fail(ReadResult::damaged, f.name);   // encrypted
         if (f.method != kStored && f.method != kDeflated) return fail(ReadResult::compressed, f.name);
-        if (f.usize > kMaxEntrySize || f.usize > kMaxTotalSize - total) return fail(ReadResult::too_large, f.name);
+        // A deflated stream is at most a little larger than what it holds.
+        if (f.usize > kMaxEntrySize || f.usize > kMaxTotalSize - total || f.csize > f.usize + f.usize / 256 + 64)
+            return fail(ReadResult::too_large, f.name);
         total += f.usize;
         files.push_back(std::move(f));
     }
+    std::string packed;
     for (File& f : files) {
-        if ((f.method == kStored && f.csize != f.usize) || f.local + 30 > a.size() || get32(a, f.local) != kLocalSig)
+        if ((f.method == kStored && f.csize != f.usize) || !src.read(f.local, 30, h) || get32(h, 0) != kLocalSig)
             return fail(ReadResult::damaged, f.name);
-        const std::size_t data = f.local + 30 + get16(a, f.local + 26) + get16(a, f.local + 28);
-        if (data + f.csize > a.size()) return fail(ReadResult::damaged, f.name);
+        const std::size_t data = f.local + 30 + get16(h, 26) + get16(h, 28);
+        if (!src.read(data, f.csize, packed)) return fail(ReadResult::damaged, f.name);
         std::string bytes;
         if (f.method == kStored) {
-            bytes = a.substr(data, f.csize);
+            bytes = std::move(packed);
+            packed.clear();
         } else {
             bytes.reserve(f.usize);
             // The declared size bounds the output: a stream that gives more or less is damaged.
-            if (!inflate(a.substr(data, f.csize), f.usize, bytes) || bytes.size() != f.usize)
-                return fail(ReadResult::damaged, f.name);
+            if (!inflate(packed, f.usize, bytes) || bytes.size() != f.usize) return fail(ReadResult::damaged, f.name);
         }
         if (crc32(bytes) != f.crc) return fail(ReadResult::damaged, f.name);
         r.entries.push_back({std::move(f.name), std::move(bytes)});

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,17 +29,53 @@ void dos_date_time(std::int64_t unix_seconds, std::uint16_t& date, std::uint16_t
 // few bytes of deflated data can claim gigabytes.
 inline constexpr std::size_t kMaxEntrySize = 8u << 20;
 inline constexpr std::size_t kMaxTotalSize = 32u << 20;
+inline constexpr std::size_t kMaxEntries = 1000;
 
 struct ReadResult {
-    // compressed: a compression method other than deflate.
-    enum Status { ok, not_zip, damaged, compressed, too_large } status = ok;
+    // compressed: a compression method other than deflate; too_many: more than
+    // kMaxEntries entries (`count` says how many).
+    enum Status { ok, not_zip, damaged, compressed, too_large, too_many } status = ok;
     std::vector<Entry> entries;   // files only, folder entries left out
     std::string bad_entry;        // the entry that is refused
+    std::uint64_t count = 0;      // the entries the archive says it holds
+};
+
+// Where an archive is read from, a piece at a time: the directory is checked before
+// anything of the size it claims is read.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual std::size_t size() const = 0;
+    // The `n` bytes at `at` into `out`; false when they are not all there.
+    virtual bool read(std::size_t at, std::size_t n, std::string& out) = 0;
+};
+
+class MemorySource final : public Source {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t size() const override { return bytes_.size(); }
+    bool read(std::size_t at, std::size_t n, std::string& out) override;
+
+private:
+    std::string_view bytes_;
+};
+
+class FileSource final : public Source {
+public:
+    explicit FileSource(const std::string& path);
+    bool is_open() const { return in_.is_open(); }
+    std::size_t size() const override { return size_; }
+    bool read(std::size_t at, std::size_t n, std::string& out) override;
+
+private:
+    std::ifstream in_;
+    std::size_t size_ = 0;
 };
 
 // Reads an archive through its central directory; every entry's checksum is verified.
+ReadResult read(Source& archive);
 ReadResult read(std::string_view archive);
 
-bool looks_like_zip(std::string_view data);
+bool looks_like_zip(std::string_view data);   // from its first four bytes, at least
 
 } // namespace host::zip
