@@ -281,6 +281,44 @@ TEST_F(KtdDataTool, ScreenWidthProblemsAreWarnings)
     }
 }
 
+// The one-question-one-answer screen shows the events beside the question: an answer, or
+// its name without a title or regnal number, that can be read in its own event is told.
+TEST_F(KtdDataTool, AnswerReadInItsOwnEventIsAWarning)
+{
+    struct Case {
+        const char* name;
+        Both event, answer;
+        bool told;
+        Both shown;   // the part named after "as", when not the whole answer
+    } const cases[] = {
+        {"whole answer", BOTH("ソロンの改革"), BOTH("ソロン"), true, {}},
+        {"regnal number", BOTH("ルイの親政"), BOTH("ルイ１４世"), true, BOTH("ルイ")},
+        {"title of two characters", BOTH("アルフレッドの改革"), BOTH("アルフレッド大王"), true, BOTH("アルフレッド")},
+        {"dynasty", BOTH("グプタ様式の美術"), BOTH("グプタ朝"), true, BOTH("グプタ")},
+        {"another fact of the event", BOTH("ソロンの改革"), BOTH("ペイシストラトス"), false, {}},
+        {"a stem of one character", BOTH("秦の統一"), BOTH("秦王"), false, {}},
+        {"bytes across two characters", BOTH("ャA"), BOTH("ア"), false, {}},   // 83 83 41 holds 83 41
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = sjis_lines(question_file());
+        lines[dat_line(5, 2) - 1] = "5 " + c.event.sjis;
+        lines[dat_line(5, 3) - 1] = "question " + c.answer.sjis;
+        const ToolRun r = check(lines);
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (!c.told) {
+            EXPECT_NE(r.output.find(": 0 errors, 0 warnings\n"), std::string::npos) << r.output;
+            continue;
+        }
+        const std::string as = c.shown.utf8.empty() ? std::string() : " as '" + c.shown.utf8 + "'";
+        EXPECT_NE(r.output.find(path("q.dat") + ':' + std::to_string(dat_line(5, 3)) + ": warning: record 5: the answer '" +
+                                c.answer.utf8 + "' stands in its own event '" + c.event.utf8 + "'" + as + "; "),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find(": 0 errors, 1 warning\n"), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(KtdDataTool, EncodeAndDecodeAreExactInverses)
 {
     struct Case {

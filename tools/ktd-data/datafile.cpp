@@ -3,6 +3,7 @@
 #include "textfile.h"
 #include "text/integer.h"
 #include "text/sjis.h"
+#include "text/sjis_literal.h"
 
 #include <algorithm>
 
@@ -36,19 +37,68 @@ bool all_ascii_digits(std::string_view s)
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The characters of a Shift-JIS text; a stray byte counts as one.
+std::vector<std::string_view> sjis_chars(std::string_view s)
+{
+    std::vector<std::string_view> chars;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = std::max<std::size_t>(sjis_char_length(s, i), 1);
+        chars.push_back(s.substr(i, len));
+        i += len;
+    }
+    return chars;
+}
+
 // Full-width digits are 82 4F to 82 58.
+bool is_fullwidth_digit(std::string_view ch)
+{
+    return ch.size() == 2 && static_cast<unsigned char>(ch[0]) == 0x82 && static_cast<unsigned char>(ch[1]) >= 0x4F &&
+           static_cast<unsigned char>(ch[1]) <= 0x58;
+}
+
 bool has_fullwidth_digit(std::string_view s)
 {
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t len = sjis_char_length(s, i);
-        if (len == 2 && static_cast<unsigned char>(s[i]) == 0x82) {
-            const auto t = static_cast<unsigned char>(s[i + 1]);
-            if (t >= 0x4F && t <= 0x58)
-                return true;
-        }
-        i += len == 0 ? 1 : len;
+    const auto chars = sjis_chars(s);
+    return std::any_of(chars.begin(), chars.end(), is_fullwidth_digit);
+}
+
+// Whether `part` occurs in `text` starting on a character, so that a trail byte and the
+// next lead byte never make a false match.
+bool contains_text(std::string_view text, std::string_view part)
+{
+    if (part.empty())
+        return false;
+    std::size_t i = 0;
+    for (const std::string_view ch : sjis_chars(text)) {
+        if (text.compare(i, part.size(), part) == 0)
+            return true;
+        i += ch.size();
     }
     return false;
+}
+
+// A name as it may stand in a longer text: without a regnal number (３世) or a trailing
+// title (帝, 王, 大王, 朝, 国). Empty when the answer has neither.
+std::string_view answer_stem(std::string_view answer)
+{
+    using namespace sjis_literals;
+    const auto chars = sjis_chars(answer);
+    std::size_t keep = chars.size();
+    if (keep >= 2 && chars[keep - 1] == std::string_view("世"_sj) && is_fullwidth_digit(chars[keep - 2])) {
+        --keep;
+        while (keep > 0 && is_fullwidth_digit(chars[keep - 1]))
+            --keep;
+    } else if (keep >= 2 && chars[keep - 2] == std::string_view("大"_sj) && chars[keep - 1] == std::string_view("王"_sj)) {
+        keep -= 2;
+    } else if (keep >= 1) {
+        static const std::string_view titles[] = {"帝"_sj, "王"_sj, "朝"_sj, "国"_sj};
+        if (std::find(std::begin(titles), std::end(titles), chars[keep - 1]) != std::end(titles))
+            --keep;
+    }
+    // A single character left would be found in too many unrelated events.
+    if (keep == chars.size() || keep < 2)
+        return {};
+    return answer.substr(0, static_cast<std::size_t>(chars[keep].data() - answer.data()));
 }
 
 bool looks_like_utf8(std::string_view bytes)
@@ -90,6 +140,7 @@ private:
     void year_event_line(QuestionRecord& r, int index, const std::string& rec);
     void sentence_answer_line(QuestionRecord& r, int index, const std::string& rec);
     void choices_line(QuestionRecord& r, int index, const std::string& rec);
+    void answer_in_event(const QuestionRecord& r, int index, const std::string& rec);
     std::string shift_hint();
 
     std::string_view bytes_;
@@ -428,6 +479,23 @@ void Checker::choices_line(QuestionRecord& r, int index, const std::string& rec)
     }
 }
 
+// The one-question-one-answer screen lists the set's events beside the question, so an
+// answer that can be read in its own event gives itself away.
+void Checker::answer_in_event(const QuestionRecord& r, int index, const std::string& rec)
+{
+    if (r.answer.empty() || r.event.empty())
+        return;
+    const std::string said = rec + "the answer " + q(r.answer) + " stands in its own event " + q(r.event);
+    const char* const why = "; the one-question-one-answer screen shows the event beside the question";
+    if (contains_text(r.event, r.answer)) {
+        diag_.warning(index + 1, said + why);
+        return;
+    }
+    const std::string_view stem = answer_stem(r.answer);
+    if (contains_text(r.event, stem))
+        diag_.warning(index + 1, said + " as " + q(stem) + why);
+}
+
 void Checker::check_record(int number, int first)
 {
     QuestionRecord r;
@@ -437,6 +505,7 @@ void Checker::check_record(int number, int first)
     year_event_line(r, first + 1, rec);
     sentence_answer_line(r, first + 2, rec);
     choices_line(r, first + 3, rec);
+    answer_in_event(r, first + 2, rec);
     data_.records.push_back(std::move(r));
 }
 
