@@ -19,7 +19,7 @@ ensure_packages() {
 
 KTD_BUILD_PACKAGES=(g++ cmake libsdl2-dev unifont hershey-fonts-data libpng-dev libgtest-dev libbenchmark-dev)
 KTD_TEST_PACKAGES=(xvfb xdotool imagemagick clang-14 libclang-rt-14-dev valgrind chromium desktop-file-utils appstream
-    chromium-driver python3-selenium emscripten)
+    chromium-driver python3-selenium emscripten acl)
 
 ktd_jobs() {
     local n

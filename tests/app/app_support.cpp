@@ -104,6 +104,11 @@ std::string score_file(const std::vector<std::pair<int, int>>& nonzero)
     return s;
 }
 
+std::string info_file()
+{
+    return "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n"_sj;
+}
+
 std::string settings(std::initializer_list<int> values)
 {
     std::string s;

@@ -48,6 +48,7 @@ private:
 
 // The record-set files of a new set "abc" of player "Taro", as the program writes them.
 std::string score_file(const std::vector<std::pair<int, int>>& nonzero = {});
+std::string info_file();
 std::string settings(std::initializer_list<int> values);
 
 // Script fragments.

@@ -1,14 +1,20 @@
 // The one writer under the permissions a user meets: a folder that takes no new file, a
-// file that may not be written, a file of someone else's, the bits a file keeps, and the
-// listener told of every save.
+// file that may not be written, a file of someone else's, the bits, ACL and attributes a
+// file keeps, a file of several names, and the listener told of every save.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <iostream>
 #include <vector>
 
 #include "data/atomic_file.h"
@@ -52,7 +58,7 @@ Saved save_as_user(const std::string& path, const std::string& contents)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
         std::string error;
         const bool ok = atomic_file::write(path.c_str(), contents, &error);
         const ssize_t n = ::write(fds[1], error.data(), error.size());
@@ -170,7 +176,8 @@ TEST_F(AtomicFilePermissions, AReplacedFileKeepsItsBitsAndItsOwner)
     EXPECT_NE(after.inode, before.inode);
     EXPECT_EQ(after.mode, rw_r_____);
 
-    // A file of another user that we may write, in our own folder: it stays theirs.
+    // A file of another user that we may write, in our own folder, of a group we are not
+    // in: a new file could not keep its group, so it is written in place and stays theirs.
     if (!root()) GTEST_SKIP() << "needs root to hand a file to another user";
     const fs::path f = folder(fs::perms::owner_all, fs::perms::all);
     ASSERT_EQ(::chown((f / "a.rec").c_str(), 0, 0), 0);
@@ -184,12 +191,106 @@ TEST_F(AtomicFilePermissions, AReplacedFileKeepsItsBitsAndItsOwner)
     EXPECT_EQ(names(f), std::vector<std::string>{"a.rec"});
 }
 
+TEST_F(AtomicFilePermissions, AFileOfSeveralNamesIsWrittenInPlaceOverTheOldBytes)
+{
+    // Shorter and longer contents: every name shows exactly the new bytes.
+    spit("a.rec", "old contents\r\n");
+    fs::create_hard_link("a.rec", "b.rec");
+    const Entry before = entry("a.rec");
+    for (const std::string contents : {"new\r\n", "a longer new text\r\nof two lines\r\n"}) {
+        ASSERT_TRUE(atomic_file::write("a.rec", contents));
+        EXPECT_EQ(entry("a.rec").inode, before.inode);
+        EXPECT_EQ(slurp("a.rec"), contents);
+        EXPECT_EQ(slurp("b.rec"), contents);
+        EXPECT_EQ(fs::hard_link_count("a.rec"), 2u);
+    }
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{"a.rec", "b.rec"}));
+}
+
+std::string shell_out(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string acl_of(const fs::path& p) { return shell_out("getfacl --omit-header --numeric -- '" + p.string() + "' 2>&1"); }
+
+std::string xattr_of(const fs::path& p, const char* name)
+{
+    char buf[64];
+    const ssize_t n = ::getxattr(p.c_str(), name, buf, sizeof buf);
+    return n < 0 ? "(none)" : std::string(buf, static_cast<std::size_t>(n));
+}
+
+TEST_F(AtomicFilePermissions, AReplacedFileKeepsItsAclAndAttributes)
+{
+    if (std::system("command -v setfacl >/dev/null 2>&1 && command -v getfacl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setfacl and getfacl are missing (Debian package acl)";
+    struct Case {
+        const char* what;
+        uid_t owner;   // the file's owner before the save
+        bool owner_kept;
+    };
+    const uid_t user = root() ? kNobody : ::geteuid();
+    // A class's file: another user's, writable by the class through the ACL's mask.
+    const Case cases[] = {{"the user's own file", user, true}, {"the class's file of another user", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != user && !root()) {
+            std::cout << "skipped: handing a file to another user needs root\n";
+            continue;
+        }
+        const fs::path f = dir_ / "f";
+        fs::create_directories(f);
+        give(f, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                    fs::perms::others_exec);
+        spit(f / "a.rec", "old");
+        if (root()) {
+            ASSERT_EQ(::chown((f / "a.rec").c_str(), c.owner, kNobody), 0);
+        }
+        fs::permissions(f / "a.rec", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::group_write);
+        // The named user may read and write; the named group only read; the mask lets it.
+        ASSERT_EQ(std::system(("setfacl -m u:12345:rw-,g:54321:r--,m::rw- '" + (f / "a.rec").string() + "'").c_str()), 0);
+        if (::setxattr((f / "a.rec").c_str(), "user.ktd-note", "kept", 4, 0) != 0)
+            GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+        const std::string acl = acl_of(f / "a.rec");
+        ASSERT_NE(acl.find("user:12345:rw-"), std::string::npos) << acl;
+        const Entry before = entry(f / "a.rec");
+
+        const Saved s = save_as_user((f / "a.rec").string(), "new");
+        if (!s.ran) GTEST_SKIP() << "cannot run a save as an unprivileged user here";
+        EXPECT_TRUE(s.ok) << s.error;
+        const Entry after = entry(f / "a.rec");
+        EXPECT_EQ(after.bytes, "new");
+        EXPECT_NE(after.inode, before.inode);   // replaced through a temporary file
+        EXPECT_EQ(after.owner, c.owner_kept ? c.owner : user);
+        struct stat st {};
+        ASSERT_EQ(::stat((f / "a.rec").c_str(), &st), 0);
+        if (root()) {
+            EXPECT_EQ(st.st_gid, kNobody);
+        }
+        EXPECT_EQ(acl_of(f / "a.rec"), acl);
+        EXPECT_EQ(xattr_of(f / "a.rec", "user.ktd-note"), "kept");
+        EXPECT_EQ(names(f), std::vector<std::string>{"a.rec"});
+        fs::remove_all(f);
+    }
+}
+
 std::vector<std::pair<std::string, bool>> g_heard;
 
 TEST_F(AtomicFilePermissions, TheListenerHearsEverySave)
 {
     g_heard.clear();
-    atomic_file::set_listener([](const char* path, bool ok) { g_heard.emplace_back(path, ok); });
+    atomic_file::set_listener([](const char* path, bool ok, const char* why) {
+        g_heard.emplace_back(path, ok);
+        EXPECT_STREQ(why, ok ? "" : "it is a folder");
+    });
     fs::create_directory("d.rec");
     atomic_file::write("a.rec", "1");
     atomic_file::write("d.rec", "2");

@@ -1,6 +1,7 @@
 #include "robust_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,7 +116,7 @@ Sandbox::Result Sandbox::run(const std::string& script, const std::vector<std::s
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
-            if (::setgid(static_cast<gid_t>(as_uid)) != 0 || ::setuid(static_cast<uid_t>(as_uid)) != 0) ::_exit(126);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(as_uid)) != 0 || ::setuid(static_cast<uid_t>(as_uid)) != 0) ::_exit(126);
             if (::chdir(work_.c_str()) != 0) ::_exit(126);
             ::execve(argv[0], argv.data(), environ);
             ::_exit(127);

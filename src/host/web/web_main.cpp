@@ -6,7 +6,6 @@
 #include <emscripten.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -53,8 +52,7 @@ bool g_may_wait = true;  // false while the page calls in from its own event han
 std::string g_out;       // the last archive handed to the page
 host::records::Plan g_plan;   // the import the page asks the user about
 
-void on_saved(const char* path, bool ok) {
-    const char* why = ok || errno == 0 ? "" : std::strerror(errno);
+void on_saved(const char* path, bool ok, const char* why) {
     // Every completed save is in the browser's storage before the program goes on.
     if (g_may_wait) js_saved(path, ok, why);
     else js_saved_soon(path, ok, why);
