@@ -11,16 +11,13 @@
 namespace {
 
 // A score file named by an information file is written to, so it must be a file of the
-// working folder with the record extension (in either case, as DOS wrote it): no folder
-// part, no leading dot.
+// working folder with the record extension (in either case, as DOS wrote it), with no
+// leading dot.
 bool score_name_ok(std::string_view name)
 {
     constexpr std::string_view ext = ".rec";
     if (name.size() <= ext.size() || name.front() == '.') return false;
-    if (dos_fold(name.substr(name.size() - ext.size())) != ext) return false;
-    for (const char c : name)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
+    return dos_fold(name.substr(name.size() - ext.size())) == ext && dos_bare_name(name);
 }
 
 } // namespace
@@ -48,11 +45,15 @@ std::int16_t RecordFileGet::rf_inf()
     if (!textio::open(in, rf_inffile.data())) return 1;
     // The score file names are taken only from a complete file naming files of this
     // folder; anything less counts as unreadable, so that a damaged set never writes its
-    // scores over another set's files.
+    // scores over another set's files. The data file must be one of this folder too.
     textio::read_word(in, rf_player.data(), rf_player.size());
     textio::read_int(in, f_format);
     textio::read_word(in, f_title.data(), f_title.size());
-    textio::read_word(in, f_datfile.data(), f_datfile.size());
+    std::array<char, 64> datfile{};
+    if (textio::read_word(in, datfile.data(), datfile.size())) {
+        if (!dos_bare_name(sjis::view(datfile))) return 1;
+        sjis::copy(f_datfile, sjis::view(datfile));
+    }
     std::array<std::array<char, 64>, 3> names{};
     for (auto& n : names) textio::read_word(in, n.data(), n.size());
     if (!in) return 1;

@@ -227,6 +227,13 @@ std::string dos_fold(std::string_view name) {
     return out;
 }
 
+bool dos_bare_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
 std::string dos_resolve(const char* name) {
     if (auto found = find_entry(name)) return *found;
     return name ? name : "";

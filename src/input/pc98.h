@@ -81,6 +81,10 @@ int findnext(ffblk* blk);
 // double-byte character is part of that character and is never folded.
 std::string dos_fold(std::string_view name);
 
+// A name read from a file that names a file of the data folder: a bare DOS name, with no
+// folder part (no '/' or '\\'), not "." or "..", no control character, not empty.
+bool dos_bare_name(std::string_view name);
+
 // The entry DOS would open for `name`: `name` itself when it exists, else the first entry
 // of its folder, in directory order, whose name matches it without regard to case, else
 // `name` unchanged, so that a new file is created under the name as the program wrote it.

@@ -87,6 +87,52 @@ TEST_F(RecordSetFiles, InformationFilesThatCannotServeAreRefused)
     EXPECT_EQ(r.rf_inf(), 1);
 }
 
+TEST_F(RecordSetFiles, NamesOfOtherFoldersAreRefused)
+{
+    // The question data file and the score files an information file names, one at a
+    // time: a name with a folder part, or one that is a folder, makes the set unreadable,
+    // and the data file of the set read before stays the one to open.
+    struct Case {
+        const char* datfile;
+        const char* scorefile;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"other.dat", "arx.rec", true},
+        {"OTHER.DAT", "ARX.REC", true},
+        {"..dat", "arx.rec", true},
+        {"../../o.dat", "arx.rec", false},
+        {"/etc/passwd", "arx.rec", false},
+        {"sub/k.dat", "arx.rec", false},
+        {"..\\o.dat", "arx.rec", false},
+        {"c:\\k.dat", "arx.rec", false},
+        {"..", "arx.rec", false},
+        {".", "arx.rec", false},
+        {"other.dat", "../arx.rec", false},
+        {"other.dat", "/tmp/ar.rec", false},
+        {"other.dat", "sub\\ar.rec", false},
+        {"other.dat", "..rec", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.datfile) + " " + c.scorefile);
+        spit("recx.rec", std::string("Taro\r\n22\r\nT\r\n") + c.datfile + "\r\n" + c.scorefile + "\r\nbrx.rec\r\ncrx.rec\r\n");
+        Records r;
+        r.names("old");
+        sjis::copy(r.f_datfile, "kotoden.dat");
+        sjis::copy(r.rf_inffile, "recx.rec");
+        EXPECT_EQ(r.rf_inf(), c.taken ? 0 : 1);
+        if (c.taken) {
+            EXPECT_STREQ(r.f_datfile.data(), c.datfile);
+            EXPECT_STREQ(r.rf_file[0].data(), c.scorefile);
+        } else {
+            EXPECT_STREQ(r.rf_file[0].data(), "arold.rec");
+            if (std::string_view(c.scorefile) == "arx.rec") {
+                EXPECT_STREQ(r.f_datfile.data(), "kotoden.dat");
+            }
+        }
+    }
+}
+
 TEST_F(RecordSetFiles, ScoreFilesSaveLoadAndClear)
 {
     Records r;

@@ -382,8 +382,8 @@ TEST_F(ReportTool, RefusesDamagedFilesNamingFileAndLine)
          {"arA.rec: the score file is empty"}},
         {"missing data file", [&](const fs::path& d) { info(d, [](auto& l) { l[3] = "none.dat"; }); }, {set},
          {"recA.rec:4: the question data file named here cannot be read (none.dat: cannot open the file"}},
-        {"data file a device", [&](const fs::path& d) { info(d, [](auto& l) { l[3] = "/dev/zero"; }); }, {set},
-         {"recA.rec:4: the question data file named here cannot be read (/dev/zero: not an ordinary file)"}},
+        {"data file of another folder", [&](const fs::path& d) { info(d, [](auto& l) { l[3] = "/dev/zero"; }); },
+         {set}, {"recA.rec:4: the question data file name '/dev/zero' must name a file of this folder"}},
         {"data file that does not check out",
          [](const fs::path& d) {
              auto l = question_lines();

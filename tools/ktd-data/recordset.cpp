@@ -96,12 +96,8 @@ bool score_file_name_ok(std::string_view name)
     constexpr std::string_view ext = ".rec";
     if (name.size() <= ext.size() || name.size() > max_file_name || name.front() == '.')
         return false;
-    if (dos_fold(name.substr(name.size() - ext.size())) != ext)   // as DOS matches it, in any case
-        return false;
-    for (const char c : name)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
-            return false;
-    return true;
+    return dos_fold(name.substr(name.size() - ext.size())) == ext   // as DOS matches it, in any case
+           && dos_bare_name(name);
 }
 
 }  // namespace
@@ -154,6 +150,9 @@ bool read_information_file(std::string_view bytes, InformationFile& info, Diagno
         diag.error(items[3].line, "the question data file name " + shown(info.data_file) + " is " +
                                       std::to_string(info.data_file.size()) +
                                       " bytes long; the program keeps only 13, so it would open another file");
+    if (!dos_bare_name(info.data_file))
+        diag.error(items[3].line, "the question data file name " + shown(info.data_file) +
+                                      " must name a file of this folder; the program refuses this record set");
     static const char* const types[question_types] = {"year entry", "ordering", "one question, one answer"};
     for (int m = 0; m < question_types; ++m) {
         const Token& t = items[static_cast<std::size_t>(4 + m)];
