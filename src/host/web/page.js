@@ -11,21 +11,26 @@
   const storageEl = $('storage-status');
   const W = 640, H = 400;
 
-  // The program's WebAssembly sits as base64 in an element of its own, so that the
-  // JavaScript parser never sees it; the browser decodes and compiles it while the rest
-  // of the page is parsed. (Without streaming compilation, or where a data URL cannot be
-  // fetched, it is decoded here.)
+  // The program's WebAssembly (its glyphs and data inside) sits gzip-compressed, as base64,
+  // in an element of its own: the JavaScript parser never sees it, and the HTML parser
+  // goes through as few bytes as can be. The browser unpacks it as it compiles it, in a
+  // stream; a browser without DecompressionStream or streaming compilation gets it
+  // unpacked by the page itself (gunzip.js).
   const compiled = (() => {
     const el = $('program-wasm');
-    const base64 = el.textContent.trim();
+    const base64 = el.textContent;
     el.remove();
-    const decoded = () => {
+    const unpacked = () => {
       const text = atob(base64), bytes = new Uint8Array(text.length);
       for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-      return WebAssembly.compile(bytes);
+      return WebAssembly.compile(ktdGunzip(bytes));
     };
-    if (typeof WebAssembly.compileStreaming !== 'function' || typeof fetch !== 'function') return decoded();
-    return WebAssembly.compileStreaming(fetch('data:application/wasm;base64,' + base64)).catch(decoded);
+    if (typeof DecompressionStream !== 'function' || typeof WebAssembly.compileStreaming !== 'function' ||
+        typeof fetch !== 'function') return unpacked();
+    return fetch('data:application/octet-stream;base64,' + base64)
+      .then((r) => WebAssembly.compileStreaming(new Response(r.body.pipeThrough(new DecompressionStream('gzip')),
+        { headers: { 'Content-Type': 'application/wasm' } })))
+      .catch(unpacked);
   })();
 
   const settings = {

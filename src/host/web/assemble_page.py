@@ -1,0 +1,51 @@
+#!/usr/bin/python3
+"""Puts the page's scripts and the program into the page template: one self-contained file.
+
+The program's WebAssembly (a base64 data URL inside Emscripten's single-file build, with the
+embedded files in its data) is taken out of its script, compressed with gzip and put, as
+base64, into an element of its own, which page.js unpacks and compiles.
+
+  assemble_page.py TEMPLATE OUT PROGRAM_SCRIPT PAGE_SCRIPT...
+"""
+
+import base64
+import gzip
+import os
+import re
+import sys
+
+WASM_URL = 'wasmBinaryFile="data:application/octet-stream;base64,'
+
+
+def main(template, out, program_script, *page_scripts):
+    page = open(template, encoding="utf-8").read()
+    program = open(program_script, encoding="utf-8").read()
+    at = program.find(WASM_URL)
+    if at < 0:
+        sys.exit(f"{program_script}: no WebAssembly data URL in it")
+    start = at + len(WASM_URL)
+    end = program.index('"', start)
+    wasm = base64.b64decode(program[start:end])
+    # Never fetched: page.js hands the program its compiled module (Module.instantiateWasm).
+    program = program[:at] + 'wasmBinaryFile="ktd-web.wasm' + program[end:]
+    packed = base64.b64encode(gzip.compress(wasm, compresslevel=9, mtime=0)).decode("ascii")
+    scripts = "\n".join(open(p, encoding="utf-8").read() for p in page_scripts)
+
+    def script_text(s):
+        # Inside a script element, "</script" would end it; in JavaScript "<\/" is the same.
+        return s.replace("</script", "<\\/script")
+    parts = {"/*PAGE_SCRIPT*/": script_text(scripts), "/*PROGRAM_SCRIPT*/": script_text(program),
+             "/*PROGRAM_WASM*/": packed}
+    for key in parts:
+        if page.count(key) != 1:
+            sys.exit(f"{template}: {key} must be in it once")
+    page = re.sub("|".join(re.escape(k) for k in parts), lambda m: parts[m.group(0)], page)
+    with open(out + ".tmp", "w", encoding="utf-8") as f:
+        f.write(page)
+    os.replace(out + ".tmp", out)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])
