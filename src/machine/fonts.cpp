@@ -10,15 +10,14 @@
 #include <mutex>
 #include <utility>
 
+#include "machine/glyph_file.h"
 #include "text/cp932.h"
 #include "text/sjis.h"
 
 namespace machine {
 namespace {
 
-constexpr int kFirstBuiltin = 0x20, kLastBuiltin = 0x7E;
-
-constexpr std::uint8_t kBuiltinRows[(kLastBuiltin - kFirstBuiltin + 1) * 16] = {
+constexpr std::uint8_t kBuiltinRows[(BitmapFont::kLastBuiltin - BitmapFont::kFirstBuiltin + 1) * 16] = {
 #include "machine/builtin_glyphs.inc"
 };
 
@@ -57,67 +56,6 @@ constexpr Glyph make_box(int width) {
 constexpr Glyph kBox8 = make_box(8);
 constexpr Glyph kBox16 = make_box(16);
 
-// Hex digit values; 0xFF for anything else.
-constexpr std::array<std::uint8_t, 256> kHex = [] {
-    std::array<std::uint8_t, 256> t{};
-    t.fill(0xFF);
-    for (int c = 0; c < 10; ++c) t[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(c);
-    for (int c = 0; c < 6; ++c) {
-        t[static_cast<std::size_t>('A' + c)] = static_cast<std::uint8_t>(10 + c);
-        t[static_cast<std::size_t>('a' + c)] = static_cast<std::uint8_t>(10 + c);
-    }
-    return t;
-}();
-
-unsigned hex(char c) { return kHex[static_cast<unsigned char>(c)]; }
-
-// One line of a .hex file: "CODE:BITS", CODE up to six hex digits, BITS 32 characters
-// (8 pixels wide) or 64 (16 wide). False for anything else; the bits are checked only
-// when the glyph is wanted (rows_of).
-struct HexLine {
-    std::uint32_t code = 0;
-    const char* bits = nullptr;
-    int width = 0;
-};
-
-bool parse_line(const char* p, const char* end, HexLine& out) {
-    while (end > p && (end[-1] == '\r' || end[-1] == ' ')) --end;
-    std::uint32_t code = 0;
-    int digits = 0;
-    for (; p < end && *p != ':'; ++p, ++digits) {
-        const unsigned h = hex(*p);
-        if (h > 15 || digits == 6) return false;
-        code = code << 4 | h;
-    }
-    if (digits == 0 || p == end) return false;
-    ++p;
-    const auto n = end - p;
-    if (n != 32 && n != 64) return false;
-    out = {code, p, n == 32 ? 8 : 16};
-    return true;
-}
-
-using Rows = std::array<std::uint16_t, 16>;
-
-// The first bytes of a compact glyph file.
-constexpr char kCompactTag[] = "KTD glyphs 1\n";
-
-bool rows_of(const HexLine& l, Rows& rows) {
-    const int per_row = l.width / 4;
-    const char* p = l.bits;
-    unsigned bad = 0;
-    for (auto& row : rows) {
-        unsigned v = 0;
-        for (int k = 0; k < per_row; ++k) {
-            const unsigned h = hex(*p++);
-            bad |= h;
-            v = v << 4 | (h & 15);
-        }
-        row = static_cast<std::uint16_t>(l.width == 8 ? v << 8 : v);
-    }
-    return bad <= 15;
-}
-
 } // namespace
 
 BitmapFont::BitmapFont() {
@@ -128,6 +66,20 @@ BitmapFont::BitmapFont() {
         const std::uint8_t* rows = &kBuiltinRows[(c - kFirstBuiltin) * 16];
         for (std::size_t r = 0; r < 16; ++r) g.rows[r] = static_cast<std::uint16_t>(rows[r] << 8);
     }
+}
+
+const std::vector<std::uint16_t>& BitmapFont::codes() {
+    static const std::vector<std::uint16_t> all = [] {
+        std::vector<std::uint16_t> c;
+        for (int b = 0x20; b <= 0xDF; ++b)
+            if (b <= 0x7E || b >= 0xA1) c.push_back(static_cast<std::uint16_t>(b));
+        for (int lead = 0x81; lead <= 0xFC; ++lead)
+            for (int trail = 0x40; trail <= 0xFC; ++trail)
+                if (sjis::double_index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)) >= 0)
+                    c.push_back(static_cast<std::uint16_t>(lead << 8 | trail));
+        return c;
+    }();
+    return all;
 }
 
 const BitmapFont& BitmapFont::builtin() {
@@ -147,47 +99,40 @@ Glyph BitmapFont::dbcs(std::uint8_t lead, std::uint8_t trail) const {
 }
 
 bool BitmapFont::load(const std::string& path, std::string* error) {
-    FilePtr f = open_file(path, error);
-    if (!f) return false;
-
     // Every code the machine shows, by the Unicode character it stands for: a chain of
     // cells per character, since CP932 gives some characters more than one code, and each
     // of them gets the glyph. A cell is a single byte, or 256 + the double-byte index.
     constexpr std::uint16_t kEnd = 0xFFFF;
     std::vector<std::uint16_t> first(0x10000, kEnd);
     std::vector<std::uint16_t> next(256 + sjis::kDoubleCodes, kEnd);
+    std::vector<bool> wanted(0x10000, false);
     std::size_t double_codes = 0;
-    auto want = [&](std::uint16_t code, int cell) {
+    for (const std::uint16_t code : codes()) {
         const char32_t cp = cp932::to_unicode(code);
-        if (cp == 0 || cp > 0xFFFF) return;
+        if (cp == 0 || cp > 0xFFFF) continue;
+        const int cell = code < 256 ? code : 256 + sjis::double_index(static_cast<unsigned char>(code >> 8),
+                                                                     static_cast<unsigned char>(code));
         next[static_cast<std::size_t>(cell)] = first[cp];
         first[cp] = static_cast<std::uint16_t>(cell);
+        wanted[cp] = true;
         double_codes += cell >= 256;
-    };
-    for (int b = 0x20; b <= 0xDF; ++b)
-        if (b <= 0x7E || b >= 0xA1) want(static_cast<std::uint16_t>(b), b);
-    for (int lead = 0x81; lead <= 0xFC; ++lead)
-        for (int trail = 0x40; trail <= 0xFC; ++trail)
-            if (const int i = sjis::double_index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)); i >= 0)
-                want(static_cast<std::uint16_t>(lead << 8 | trail), 256 + i);
+    }
 
     std::array<Glyph, 256> single = single_;
     std::vector<std::uint16_t> slot(static_cast<std::size_t>(sjis::kDoubleCodes), 0);
-    std::vector<Rows> rows;
+    std::vector<glyph_file::Rows> rows;
     rows.reserve(double_codes);   // at most one glyph each, and no copy later
-    long glyph_lines = 0;
 
-    auto wanted = [&](std::uint32_t code) { return code <= 0xFFFF && first[code] != kEnd; };
-    auto take = [&](std::uint32_t code, int width, const Rows& r) {
-        Rows centred = r;   // an 8-wide glyph of a double-byte code sits in the middle
-        if (width == 8)
+    auto take = [&](const glyph_file::Glyph& gl) {
+        glyph_file::Rows centred = gl.rows;   // an 8-wide glyph of a double-byte code sits in the middle
+        if (gl.width == 8)
             for (auto& row : centred) row = static_cast<std::uint16_t>(row >> 4);
-        for (std::uint16_t cell = first[code]; cell != kEnd; cell = next[cell]) {
+        for (std::uint16_t cell = first[gl.code]; cell != kEnd; cell = next[cell]) {
             if (cell < 256) {
                 Glyph& g = single[cell];
                 g = Glyph{};
                 for (std::size_t y = 0; y < 16; ++y)   // a wide glyph keeps its left half
-                    g.rows[y] = static_cast<std::uint16_t>(r[y] & 0xFF00);
+                    g.rows[y] = static_cast<std::uint16_t>(gl.rows[y] & 0xFF00);
                 continue;
             }
             std::uint16_t& s = slot[cell - 256u];
@@ -200,77 +145,9 @@ bool BitmapFont::load(const std::string& path, std::string* error) {
         }
     };
 
-    auto take_line = [&](const HexLine& l) {
-        ++glyph_lines;
-        Rows r;
-        if (wanted(l.code) && rows_of(l, r)) take(l.code, l.width, r);
-    };
-
-    // A compact file (what the page carries): after its tag, each glyph as its code in
-    // three bytes, its width (8 or 16) in one and its 16 rows, all big-endian. Cut or
-    // otherwise damaged, it is refused whole.
-    char tag[sizeof kCompactTag - 1] = {};
-    const std::size_t tag_read = std::fread(tag, 1, sizeof tag, f.get());
-    if (tag_read == sizeof tag && std::memcmp(tag, kCompactTag, sizeof tag) == 0) {
-        for (;;) {
-            unsigned char head[4];
-            const std::size_t n = std::fread(head, 1, sizeof head, f.get());
-            if (n == 0 && !std::ferror(f.get())) break;
-            const int width = head[3];
-            unsigned char bits[32];
-            const std::size_t size = static_cast<std::size_t>(width) * 2;
-            if (n != sizeof head || (width != 8 && width != 16) || std::fread(bits, 1, size, f.get()) != size) {
-                if (error) *error = std::ferror(f.get()) ? std::strerror(errno) : "damaged glyph file";
-                return false;
-            }
-            ++glyph_lines;
-            const std::uint32_t code = std::uint32_t{head[0]} << 16 | std::uint32_t{head[1]} << 8 | head[2];
-            if (!wanted(code)) continue;
-            Rows r;
-            for (std::size_t y = 0; y < 16; ++y)
-                r[y] = static_cast<std::uint16_t>(width == 8 ? bits[y] << 8 : bits[2 * y] << 8 | bits[2 * y + 1]);
-            take(code, width, r);
-        }
-    } else {
-        std::rewind(f.get());   // after a compact file, the line pass below finds nothing
-    }
-
-    // One pass in fixed-size chunks; a line longer than a chunk is no glyph line.
-    std::vector<char> buf(1 << 16);
-    std::size_t have = 0;
-    bool skipping = false;   // inside an overlong line
-    for (;;) {
-        const std::size_t n = std::fread(buf.data() + have, 1, buf.size() - have, f.get());
-        const bool eof = n == 0;
-        have += n;
-        const char* p = buf.data();
-        const char* end = buf.data() + have;
-        for (;;) {
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            if (!nl) {
-                if (!eof) break;
-                nl = end;   // the last line without a line end
-            }
-            HexLine l;
-            if (!skipping && p < nl && parse_line(p, nl, l)) take_line(l);
-            skipping = false;
-            p = nl == end ? end : nl + 1;
-            if (p == end) break;
-        }
-        have = static_cast<std::size_t>(end - p);
-        if (eof) break;
-        if (have == buf.size()) {   // no line end in a whole chunk
-            have = 0;
-            skipping = true;
-        } else {
-            std::memmove(buf.data(), p, have);
-        }
-    }
-    if (std::ferror(f.get())) {
-        if (error) *error = std::strerror(errno);
-        return false;
-    }
-    if (glyph_lines == 0) {
+    const long glyphs = glyph_file::read(path, wanted, take, error);
+    if (glyphs < 0) return false;
+    if (glyphs == 0) {
         if (error) *error = "not a glyph file";
         return false;
     }

@@ -36,10 +36,9 @@ public:
     // The built-in glyphs only: printable ASCII, a box for everything else.
     BitmapFont();
 
-    // Reads a Unifont .hex file in one pass, keeping the glyphs of the machine's codes;
-    // or the same glyphs in the compact binary form the web page carries (see fonts.cpp).
-    // False when it cannot be read, holds no glyph at all or is a damaged compact file;
-    // `error` then says why.
+    // Reads a glyph file (machine/glyph_file.h) in one pass, keeping the glyphs of the
+    // machine's codes. False when it cannot be read, holds no glyph at all or is a damaged
+    // compact file; `error` then says why.
     bool load(const std::string& path, std::string* error = nullptr);
 
     const Glyph& single(std::uint8_t byte) const { return single_[byte]; }
@@ -49,6 +48,12 @@ public:
 
     // The font of a machine whose glyph file could not be read.
     static const BitmapFont& builtin();
+    // The characters it has built in.
+    static constexpr int kFirstBuiltin = 0x20, kLastBuiltin = 0x7E;
+
+    // Every code the machine shows a glyph for, in order: the single bytes 0x20-0x7E and
+    // 0xA1-0xDF, and every double-byte code.
+    static const std::vector<std::uint16_t>& codes();
 
 private:
     std::array<Glyph, 256> single_{};

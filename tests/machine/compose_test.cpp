@@ -12,6 +12,7 @@
 #include "gfx/graphics.h"
 #include "input/pc98.h"
 #include "machine/fonts.h"
+#include "machine/glyph_file.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
@@ -270,6 +271,13 @@ TEST(Fonts, CompactFileGivesTheGlyphsOfItsHexLinesAndIsRefusedWhenCut) {
     std::string why;
     ASSERT_TRUE(from_hex.load(hex_path, &why)) << why;
     ASSERT_TRUE(from_compact.load(compact_path, &why)) << why;
+    // The page's glyph tool writes these bytes from the hex lines.
+    std::string written(machine::glyph_file::kCompactTag);
+    EXPECT_EQ(machine::glyph_file::read(
+                  hex_path, std::vector<bool>(0x20001, true),
+                  [&](const machine::glyph_file::Glyph& g) { machine::glyph_file::append_compact(written, g); }),
+              4);
+    EXPECT_EQ(written, compact);
     std::remove(hex_path.c_str());
     EXPECT_FALSE(from_compact.single('A').placeholder);
     for (int c = 0x20; c <= 0xDF; ++c)

@@ -1,58 +1,118 @@
-// Build tool of the page: keeps the glyphs of a Unifont .hex file whose character has a
-// Shift-JIS code, so the page carries only the glyphs the program can show, and writes
-// them in the compact form BitmapFont reads (half the bytes of the hex lines).
-//   ktd-glyphs IN.hex OUT
-#include <charconv>
+// Build tool of the glyphs the program carries, from a Unifont .hex file:
+//   ktd-glyphs IN.hex OUT            the glyphs of the codes the machine shows, in the
+//                                    compact form the page carries
+//   ktd-glyphs --builtin IN.hex OUT  the rows of the characters built into the program
+//                                    (machine/builtin_glyphs.inc; see
+//                                    scripts/make-builtin-glyphs)
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "machine/fonts.h"
+#include "machine/glyph_file.h"
 #include "text/cp932.h"
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: ktd-glyphs IN.hex OUT\n", stderr);
-        return 2;
-    }
-    std::vector<bool> wanted(0x110000, false);
-    for (unsigned code = 0x20; code <= 0xFFFF; ++code) {
-        if (code > 0xFF && (code >> 8) < 0x81) continue;
-        if (const char32_t cp = cp932::to_unicode(static_cast<std::uint16_t>(code)); cp != 0 && cp < wanted.size())
-            wanted[cp] = true;
-    }
-    std::ifstream in(argv[1]);
-    std::ofstream out(argv[2], std::ios::binary);
-    if (!in || !out) {
-        std::fprintf(stderr, "ktd-glyphs: cannot read %s or write %s\n", argv[1], argv[2]);
-        return 1;
-    }
-    out << "KTD glyphs 1\n";
-    std::string line;
-    long kept = 0;
-    while (std::getline(in, line)) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos || colon == 0 || colon > 6) continue;
-        unsigned long cp = 0;
-        if (std::from_chars(line.data(), line.data() + colon, cp, 16).ptr != line.data() + colon) continue;
-        const std::size_t digits = line.size() - colon - 1;
-        if (cp >= wanted.size() || !wanted[cp] || (digits != 32 && digits != 64)) continue;
-        std::string glyph{static_cast<char>(cp >> 16), static_cast<char>(cp >> 8), static_cast<char>(cp),
-                          static_cast<char>(digits / 4)};
-        for (std::size_t i = colon + 1; i + 1 < line.size(); i += 2) {
-            unsigned byte = 0;
-            if (std::from_chars(line.data() + i, line.data() + i + 2, byte, 16).ptr != line.data() + i + 2) break;
-            glyph.push_back(static_cast<char>(byte));
-        }
-        if (glyph.size() != 4 + digits / 2) continue;
-        out << glyph;
-        ++kept;
-    }
+namespace {
+
+using machine::BitmapFont;
+namespace glyph_file = machine::glyph_file;
+
+bool write_file(const char* path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
     out.close();
-    if (!out) {
-        std::fprintf(stderr, "ktd-glyphs: cannot write %s\n", argv[2]);
+    if (out) return true;
+    std::fprintf(stderr, "ktd-glyphs: cannot write %s\n", path);
+    return false;
+}
+
+int compact(const char* in, const char* out) {
+    std::vector<bool> wanted(0x110000, false);
+    for (const std::uint16_t code : BitmapFont::codes())
+        if (const char32_t cp = cp932::to_unicode(code); cp != 0 && cp < wanted.size()) wanted[cp] = true;
+    std::string bytes(glyph_file::kCompactTag);
+    long kept = 0;
+    std::string error;
+    const long read = glyph_file::read(
+        in, wanted,
+        [&](const glyph_file::Glyph& g) {
+            glyph_file::append_compact(bytes, g);
+            ++kept;
+        },
+        &error);
+    if (read < 0) {
+        std::fprintf(stderr, "ktd-glyphs: %s: %s\n", in, error.c_str());
         return 1;
     }
+    if (!write_file(out, bytes)) return 1;
     std::printf("ktd-glyphs: %ld glyphs\n", kept);
     return 0;
+}
+
+int builtin(const char* in, const char* out) {
+    constexpr int first = BitmapFont::kFirstBuiltin, last = BitmapFont::kLastBuiltin;
+    std::map<std::uint32_t, glyph_file::Glyph> glyphs;
+    std::vector<bool> wanted(last + 1, false);
+    for (int c = first; c <= last; ++c) wanted[static_cast<std::size_t>(c)] = true;
+    std::string error;
+    bool narrow = true;
+    const long read = glyph_file::read(
+        in, wanted,
+        [&](const glyph_file::Glyph& g) {
+            if (g.width != 8) {
+                std::fprintf(stderr, "ktd-glyphs: %s: U+%04X is not 8 pixels wide\n", in, static_cast<unsigned>(g.code));
+                narrow = false;
+            }
+            glyphs[g.code] = g;
+        },
+        &error);
+    if (read < 0) {
+        std::fprintf(stderr, "ktd-glyphs: %s: %s\n", in, error.c_str());
+        return 1;
+    }
+    if (!narrow) return 1;
+    std::string missing;
+    for (int c = first; c <= last; ++c) {
+        if (glyphs.count(static_cast<std::uint32_t>(c))) continue;
+        char code[8];
+        std::snprintf(code, sizeof code, " U+%04X", c);
+        missing += code;
+    }
+    if (!missing.empty()) {
+        std::fprintf(stderr, "ktd-glyphs: %s: no glyph for%s\n", in, missing.c_str());
+        return 1;
+    }
+
+    const char* slash = std::strrchr(in, '/');
+    std::string text = "// Generated by scripts/make-builtin-glyphs from " + std::string(slash ? slash + 1 : in) +
+                       "; do not edit.\n"
+                       "// The glyphs are GNU Unifont's (Roman Czyborra, Paul Hardy and others): GNU GPL,\n"
+                       "// version 2 or later (/usr/share/doc/unifont/copyright), to which upstream adds the\n"
+                       "// GNU font embedding exception. One row a byte, bit 7 the leftmost pixel.\n";
+    char line[128];
+    std::snprintf(line, sizeof line, "// Rows of the characters 0x%02X-0x%02X, 16 each, in code order.\n", first, last);
+    text += line;
+    for (int c = first; c <= last; ++c) {
+        for (std::size_t y = 0; y < 16; ++y) {
+            std::snprintf(line, sizeof line, "%s0x%02X", y ? ", " : "", glyphs[static_cast<std::uint32_t>(c)].rows[y] >> 8);
+            text += line;
+        }
+        // The character as a quoted literal, for the reader of the file.
+        text += c == '\'' ? ",  // \"'\"\n" : c == '\\' ? ",  // '\\\\'\n" : std::string(",  // '") + static_cast<char>(c) + "'\n";
+    }
+    if (!write_file(out, text)) return 1;
+    std::printf("ktd-glyphs: wrote %s (%d glyphs)\n", out, last - first + 1);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--builtin") == 0) return builtin(argv[2], argv[3]);
+    if (argc == 3 && argv[1][0] != '-') return compact(argv[1], argv[2]);
+    std::fputs("usage: ktd-glyphs [--builtin] IN.hex OUT\n", stderr);
+    return 2;
 }

@@ -1,0 +1,154 @@
+#include "machine/glyph_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace machine::glyph_file {
+namespace {
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Hex digit values; 0xFF for anything else.
+constexpr std::array<std::uint8_t, 256> kHex = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(0xFF);
+    for (int c = 0; c < 10; ++c) t[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        t[static_cast<std::size_t>('A' + c)] = static_cast<std::uint8_t>(10 + c);
+        t[static_cast<std::size_t>('a' + c)] = static_cast<std::uint8_t>(10 + c);
+    }
+    return t;
+}();
+
+unsigned hex(char c) { return kHex[static_cast<unsigned char>(c)]; }
+
+// One glyph line: its code, and its bits, which are checked only when the glyph is wanted
+// (rows_of).
+struct HexLine {
+    std::uint32_t code = 0;
+    const char* bits = nullptr;
+    int width = 0;
+};
+
+bool parse_line(const char* p, const char* end, HexLine& out) {
+    while (end > p && (end[-1] == '\r' || end[-1] == ' ')) --end;
+    std::uint32_t code = 0;
+    int digits = 0;
+    for (; p < end && *p != ':'; ++p, ++digits) {
+        const unsigned h = hex(*p);
+        if (h > 15 || digits == 6) return false;
+        code = code << 4 | h;
+    }
+    if (digits == 0 || p == end) return false;
+    ++p;
+    const auto n = end - p;
+    if (n != 32 && n != 64) return false;
+    out = {code, p, n == 32 ? 8 : 16};
+    return true;
+}
+
+bool rows_of(const HexLine& l, Rows& rows) {
+    const int per_row = l.width / 4;
+    const char* p = l.bits;
+    unsigned bad = 0;
+    for (auto& row : rows) {
+        unsigned v = 0;
+        for (int k = 0; k < per_row; ++k) {
+            const unsigned h = hex(*p++);
+            bad |= h;
+            v = v << 4 | (h & 15);
+        }
+        row = static_cast<std::uint16_t>(l.width == 8 ? v << 8 : v);
+    }
+    return bad <= 15;
+}
+
+long fail(std::string* error, const char* why) {
+    if (error) *error = why;
+    return -1;
+}
+
+} // namespace
+
+long read(const std::string& path, const std::vector<bool>& wanted, const std::function<void(const Glyph&)>& take,
+          std::string* error) {
+    const auto want = [&](std::uint32_t code) { return code < wanted.size() && wanted[code]; };
+    FilePtr f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) return fail(error, std::strerror(errno));
+    long glyphs = 0;
+
+    char tag[kCompactTag.size()] = {};
+    const std::size_t tag_read = std::fread(tag, 1, sizeof tag, f.get());
+    if (tag_read == sizeof tag && kCompactTag == std::string_view(tag, sizeof tag)) {
+        for (;;) {
+            unsigned char head[4];
+            const std::size_t n = std::fread(head, 1, sizeof head, f.get());
+            if (n == 0 && !std::ferror(f.get())) break;
+            const int width = head[3];
+            unsigned char bits[32];
+            const std::size_t size = static_cast<std::size_t>(width) * 2;
+            if (n != sizeof head || (width != 8 && width != 16) || std::fread(bits, 1, size, f.get()) != size)
+                return fail(error, std::ferror(f.get()) ? std::strerror(errno) : "damaged glyph file");
+            ++glyphs;
+            Glyph g;
+            g.code = std::uint32_t{head[0]} << 16 | std::uint32_t{head[1]} << 8 | head[2];
+            if (!want(g.code)) continue;
+            g.width = width;
+            for (std::size_t y = 0; y < 16; ++y)
+                g.rows[y] = static_cast<std::uint16_t>(width == 8 ? bits[y] << 8 : bits[2 * y] << 8 | bits[2 * y + 1]);
+            take(g);
+        }
+        return glyphs;
+    }
+    std::rewind(f.get());
+
+    // One pass in fixed-size chunks; a line longer than a chunk is no glyph line.
+    std::vector<char> buf(1 << 16);
+    std::size_t have = 0;
+    bool skipping = false;   // inside an overlong line
+    for (;;) {
+        const std::size_t n = std::fread(buf.data() + have, 1, buf.size() - have, f.get());
+        const bool eof = n == 0;
+        have += n;
+        const char* p = buf.data();
+        const char* end = buf.data() + have;
+        for (;;) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!nl) {
+                if (!eof) break;
+                nl = end;   // the last line without a line end
+            }
+            HexLine l;
+            if (!skipping && p < nl && parse_line(p, nl, l)) {
+                ++glyphs;
+                if (Glyph g{l.code, l.width, {}}; want(l.code) && rows_of(l, g.rows)) take(g);
+            }
+            skipping = false;
+            p = nl == end ? end : nl + 1;
+            if (p == end) break;
+        }
+        have = static_cast<std::size_t>(end - p);
+        if (eof) break;
+        if (have == buf.size()) {   // no line end in a whole chunk
+            have = 0;
+            skipping = true;
+        } else {
+            std::memmove(buf.data(), p, have);
+        }
+    }
+    if (std::ferror(f.get())) return fail(error, std::strerror(errno));
+    return glyphs;
+}
+
+void append_compact(std::string& out, const Glyph& g) {
+    out += {static_cast<char>(g.code >> 16), static_cast<char>(g.code >> 8), static_cast<char>(g.code),
+            static_cast<char>(g.width)};
+    for (const std::uint16_t row : g.rows) {
+        out += static_cast<char>(row >> 8);
+        if (g.width == 16) out += static_cast<char>(row);
+    }
+}
+
+} // namespace machine::glyph_file
