@@ -49,10 +49,17 @@ constexpr std::array<std::string_view, 4> kPlainRecord = {"0 0 0\r\n", "1 e\r\n"
 // The short form: the input's last record is completed and plain records follow.
 int add_plain_records(std::string& file)
 {
-    const auto lines = ktdtool::split_lines(file);
-    const int own = static_cast<int>(lines.size());
-    if (!lines.empty() && lines.back().end == ktdtool::LineEnd::None) file += "\r\n";
-    const auto header = ktdtool::find_header_layout([&](int i) { return std::string_view(lines[i].text); }, own);
+    ktdtool::LineReader reader(file);
+    ktdtool::LayoutWalk walk(0);
+    ktdtool::TextLine line{};
+    bool open_end = false;
+    while (reader.next(line)) {
+        walk.next(line.text);
+        open_end = line.end == ktdtool::LineEnd::None;
+    }
+    const int own = walk.lines();
+    if (open_end) file += "\r\n";
+    const auto header = walk.header();
     constexpr int kLines = ktdtool::limits::record_lines;
     if (header.status == ktdtool::HeaderLayout::Ok)
         for (int k = (own - header.lines) % kLines; k > 0 && k < kLines; ++k) file += kPlainRecord[k];

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -325,10 +326,12 @@ TEST_F(KtdDataTool, EncodeAndDecodeAreExactInverses)
         const char* name;
         std::vector<Both> extra;   // lines after the 300th record, copied as they are
         bool final_end;
+        const char* warning;       // the one warning a check of the data file gives, if any
     } const cases[] = {
-        {"plain", {}, true},
-        {"lines after the last record", {ascii(""), BOTH("メモ：予備の問題"), ascii(""), ascii("x")}, true},
-        {"no final line end", {}, false},
+        {"plain", {}, true, ""},
+        {"lines after the last record", {ascii(""), BOTH("メモ：予備の問題"), ascii(""), ascii("x")}, true,
+         "the file goes on after the 300th record with 4 more lines"},
+        {"no final line end", {}, false, "the last line has no line end"},
     };
     const auto file = question_file();
     for (const auto& c : cases) {
@@ -342,14 +345,25 @@ TEST_F(KtdDataTool, EncodeAndDecodeAreExactInverses)
         const std::string source = join(src, "\n", c.final_end), data = join(dat, "\r\n", c.final_end);
 
         const std::string src_path = write("in.txt", source), dat_path = write("in.dat", data);
+        // Both report the warning, alone, at their own input's line.
+        const int extra = static_cast<int>(c.extra.size());
+        const auto expect_output = [&](const ToolRun& r, const std::string& file, int lines) {
+            if (!*c.warning) {
+                EXPECT_EQ(r.output, "");
+                return;
+            }
+            const std::string where = file + ':' + std::to_string(extra ? lines - extra + 1 : lines) + ": warning: ";
+            EXPECT_EQ(r.output.rfind(where + c.warning, 0), 0u) << r.output;
+            EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+        };
         ToolRun r = run_tool({"encode", src_path, path("out.dat")});
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(r.output, "");
+        expect_output(r, src_path, static_cast<int>(src.size()));
         EXPECT_TRUE(read(path("out.dat")) == data);
 
         r = run_tool({"decode", dat_path, path("out.txt")});
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_EQ(r.output, "");
+        expect_output(r, dat_path, static_cast<int>(dat.size()));
         EXPECT_EQ(read(path("out.txt")), source);
     }
 }

@@ -4,6 +4,7 @@
 #include "textfile.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace ktdtool {
@@ -39,44 +40,17 @@ std::string utf8_context(std::string_view line, std::size_t pos)
     return "after '" + std::string(line.substr(start, pos - start)) + "'";
 }
 
-// Walks the record structure shared by both directions: `header` lines, then up to 300
-// records, each `separator` lines (the source's empty line: 1, the data file: 0) and
-// four lines, then whatever follows. `emit(i)` copies line i; `emit_separator()` writes
-// the empty line decode adds. `check_separator(i)` and `check_line(i, record, k)` may
-// refuse a line (encode); they return false to stop. The result is the count of
-// complete records, or -1 when a check refused.
-template <class Emit, class EmitSep, class CheckSep, class CheckLine>
-int walk_records(int header, int count, int separator, Emit emit, EmitSep emit_separator, CheckSep check_separator,
-                 CheckLine check_line, bool& truncated)
+// The line of the source that holds line `line` (1-based) of the data file made from it:
+// the source has one empty line before each record.
+int source_line(int line, const HeaderLayout& h)
 {
-    int i = 0;
-    for (; i < header && i < count; ++i)
-        emit(i);
-    int complete = 0;
-    truncated = false;
-    for (int r = 0; r < limits::questions && i < count; ++r) {
-        if (separator == 1) {
-            if (!check_separator(i, r + 1))
-                return -1;
-            ++i;
-        } else {
-            emit_separator();
-        }
-        int k = 0;
-        for (; k < limits::record_lines && i < count; ++k, ++i) {
-            if (!check_line(i, r + 1, k + 1))
-                return -1;
-            emit(i);
-        }
-        if (k < limits::record_lines) {
-            truncated = true;
-            return complete;
-        }
-        ++complete;
-    }
-    for (; i < count; ++i)
-        emit(i);
-    return complete;
+    if (h.status != HeaderLayout::Ok || line <= h.lines)
+        return line;
+    const int rel = line - h.lines - 1;
+    const int record = rel / limits::record_lines;
+    if (record >= limits::questions)
+        return line + limits::questions;
+    return h.lines + record * (limits::record_lines + 1) + 1 + rel % limits::record_lines + 1;
 }
 
 }  // namespace
@@ -91,8 +65,11 @@ bool encode_source(std::string_view source, std::string& out, Cp932& cp, Diagnos
     }
 
     // Lines at LF; a CR before the LF (a source saved with CR LF ends) is accepted.
-    std::vector<std::string_view> lines;
+    LayoutWalk walk(1);
+    Diagnostics structure;   // reported only when every character could be written
+    std::map<std::string, Altered> altered;
     int crlf = 0;
+    std::string converted;
     for (std::size_t start = 0; start < s.size();) {
         std::size_t end = s.find('\n', start);
         const bool last = end == std::string_view::npos;
@@ -103,19 +80,11 @@ bool encode_source(std::string_view source, std::string& out, Cp932& cp, Diagnos
             line.remove_suffix(1);
             ++crlf;
         }
-        lines.push_back(line);
         start = end + 1;
-    }
-    const bool final_end = !s.empty() && s.back() == '\n';
-    if (crlf > 0)
-        diag.warning(0, "the source has CR LF line ends (" + count_of(crlf, "line", "lines") +
-                            "); they are accepted, but the source is meant to have LF line ends");
+        const int number = walk.lines() + 1;
+        const LayoutWalk::Place place = walk.next(line);
 
-    std::vector<std::string> converted(lines.size());
-    std::map<std::string, Altered> altered;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string_view line = lines[n];
-        const int number = static_cast<int>(n) + 1;
+        converted.clear();
         for (std::size_t i = 0; i < line.size();) {
             const std::size_t len = utf8_char_length(line, i);
             if (len == 0) {
@@ -129,7 +98,7 @@ bool encode_source(std::string_view source, std::string& out, Cp932& cp, Diagnos
                 diag.error(number, "the control character " + code_point_name(code) + ' ' + utf8_context(line, i) +
                                        " does not belong in a question file");
             } else if (auto bytes = cp.encode_char(ch)) {
-                converted[n] += *bytes;
+                converted += *bytes;
                 const auto back = cp.decode_char(*bytes);
                 if (!back || *back != ch) {
                     auto [it, fresh] = altered.try_emplace(std::string(ch), Altered{number, 0, {}});
@@ -147,94 +116,82 @@ bool encode_source(std::string_view source, std::string& out, Cp932& cp, Diagnos
             }
             i += len;
         }
+
+        // The first line out of structure stops the search: every line after it would be wrong too.
+        if (place.role == LayoutWalk::Role::Separator) {
+            if (!line.empty() && structure.errors() == 0)
+                structure.error(number, "record " + std::to_string(place.record) +
+                                            " must begin with one empty line, but this line holds '" +
+                                            std::string(line) +
+                                            "' (each record is an empty line and then exactly four lines; is a line "
+                                            "missing or one too many above?)");
+            continue;
+        }
+        if (place.role == LayoutWalk::Role::Record && line.empty() && structure.errors() == 0)
+            structure.error(number, "this empty line is line " + std::to_string(place.line) + " of record " +
+                                        std::to_string(place.record) +
+                                        "; each record is one empty line and then exactly four lines of text (is "
+                                        "there an empty line too many, or a line missing above?)");
+        out += converted;
+        out += "\r\n";
     }
+    if (!s.empty() && s.back() != '\n' && out.size() >= 2)
+        out.resize(out.size() - 2);
+    if (crlf > 0)
+        diag.warning(0, "the source has CR LF line ends (" + count_of(crlf, "line", "lines") +
+                            "); they are accepted, but the source is meant to have LF line ends");
     report_altered(altered, diag);
     if (diag.errors() > 0)
         return false;
-
-    const int count = static_cast<int>(lines.size());
-    const HeaderLayout h = find_header_layout([&](int i) { return lines[static_cast<std::size_t>(i)]; }, count);
+    const HeaderLayout h = walk.header();
     if (h.status == HeaderLayout::Bad) {
         diag.error(h.bad_line, h.problem);
         return false;
     }
-    if (h.status == HeaderLayout::Short)
-        diag.warning(count, "the source ends inside its list of eras and regions; it has no question records");
-
-    std::vector<const std::string*> result;
-    bool truncated = false;
-    const int complete = walk_records(
-        h.status == HeaderLayout::Ok ? h.lines : count, count, 1,
-        [&](int i) { result.push_back(&converted[static_cast<std::size_t>(i)]); }, [] {},
-        [&](int i, int record) {
-            if (lines[static_cast<std::size_t>(i)].empty())
-                return true;
-            diag.error(i + 1, "record " + std::to_string(record) +
-                                  " must begin with one empty line, but this line holds '" +
-                                  std::string(lines[static_cast<std::size_t>(i)]) +
-                                  "' (each record is an empty line and then exactly four lines; is a line missing "
-                                  "or one too many above?)");
-            return false;
-        },
-        [&](int i, int record, int k) {
-            if (!lines[static_cast<std::size_t>(i)].empty())
-                return true;
-            diag.error(i + 1, "this empty line is line " + std::to_string(k) + " of record " + std::to_string(record) +
-                                  "; each record is one empty line and then exactly four lines of text (is there an "
-                                  "empty line too many, or a line missing above?)");
-            return false;
-        },
-        truncated);
-    if (complete < 0)
+    if (structure.errors() > 0) {
+        diag.append(structure);
         return false;
-    if (h.status == HeaderLayout::Ok && complete < limits::questions)
-        diag.warning(count, "the source ends at line " + std::to_string(count) + " after " +
-                                count_of(complete, "complete record", "complete records") +
-                                "; a question data file needs 300 ('ktd-data check' reports what is missing)");
-
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        out += *result[i];
-        if (i + 1 < result.size() || final_end)
-            out += "\r\n";
     }
-    return true;
+
+    // What is written must pass every check a data file gets, told at the source's lines.
+    Diagnostics found;
+    read_question_data(out, cp, found, [&](int line) { return source_line(line, h); });
+    diag.append(found);
+    return found.errors() == 0;
 }
 
 bool decode_data(std::string_view data, std::string& out, Cp932& cp, Diagnostics& diag)
 {
     out.clear();
-    const std::vector<TextLine> lines = split_lines(data);
-    const int count = static_cast<int>(lines.size());
-
-    int bare = 0, first_bare = 0;
-    for (int i = 0; i < count; ++i) {
-        const LineEnd end = lines[static_cast<std::size_t>(i)].end;
-        if ((end == LineEnd::Lf || end == LineEnd::Cr) && bare++ == 0)
-            first_bare = i + 1;
-    }
-    if (bare > 0)
-        diag.warning(first_bare, count_of(bare, "line ends", "lines end") +
-                                     " with a bare LF or CR instead of CR LF; the source gets LF line ends, and "
-                                     "'ktd-data encode' writes CR LF");
-
-    std::vector<std::string> converted(lines.size());
+    LineReader reader(data);
+    LayoutWalk walk(0);
+    // The data file as the written source encodes again: the same lines with CR LF ends.
+    std::string again;
     std::map<std::string, Altered> altered;
-    for (int n = 0; n < count; ++n) {
-        const std::string_view line = lines[static_cast<std::size_t>(n)].text;
+    int bare = 0, first_bare = 0;
+    TextLine l;
+    while (reader.next(l)) {
+        const int number = walk.lines() + 1;
+        const LayoutWalk::Place place = walk.next(l.text);
+        if ((l.end == LineEnd::Lf || l.end == LineEnd::Cr) && bare++ == 0)
+            first_bare = number;
+        if (place.role == LayoutWalk::Role::Record && place.line == 1)
+            out += '\n';
+        const std::string_view line = l.text;
         for (std::size_t i = 0; i < line.size();) {
             const std::size_t len = sjis_char_length(line, i);
             if (len == 0) {
-                diag.error(n + 1, "the byte " + hex_bytes(line.substr(i, 1)) + " after '" +
-                                      cp.display(line.substr(0, i)) +
-                                      "' is not part of a Shift-JIS character; the file cannot be converted");
+                diag.error(number, "the byte " + hex_bytes(line.substr(i, 1)) + " after '" +
+                                       cp.display(line.substr(0, i)) +
+                                       "' is not part of a Shift-JIS character; the file cannot be converted");
                 break;
             }
             const std::string_view ch = line.substr(i, len);
             if (auto text = cp.decode_char(ch)) {
-                converted[static_cast<std::size_t>(n)] += *text;
+                out += *text;
                 const auto back = cp.encode_char(*text);
                 if (!back || *back != ch) {
-                    auto [it, fresh] = altered.try_emplace(std::string(ch), Altered{n + 1, 0, {}});
+                    auto [it, fresh] = altered.try_emplace(std::string(ch), Altered{number, 0, {}});
                     if (fresh)
                         it->second.message = "the character '" + *text + "' is stored with the code " + hex_bytes(ch) +
                                              "; 'ktd-data encode' writes it back with its usual code " +
@@ -242,45 +199,35 @@ bool decode_data(std::string_view data, std::string& out, Cp932& cp, Diagnostics
                     ++it->second.times;
                 }
             } else {
-                diag.error(n + 1, "the code " + hex_bytes(ch) + " after '" + cp.display(line.substr(0, i)) +
-                                      "' is not a character of Shift-JIS (CP932); the file cannot be converted");
+                diag.error(number, "the code " + hex_bytes(ch) + " after '" + cp.display(line.substr(0, i)) +
+                                       "' is not a character of Shift-JIS (CP932); the file cannot be converted");
             }
             i += len;
         }
+        again += line;
+        if (l.end != LineEnd::None) {
+            out += '\n';
+            again += "\r\n";
+        }
     }
+    if (bare > 0)
+        diag.warning(first_bare, count_of(bare, "line ends", "lines end") +
+                                     " with a bare LF or CR instead of CR LF; the source gets LF line ends, and "
+                                     "'ktd-data encode' writes CR LF");
     report_altered(altered, diag);
     if (diag.errors() > 0)
         return false;
-
-    const HeaderLayout h =
-        find_header_layout([&](int i) { return std::string_view(lines[static_cast<std::size_t>(i)].text); }, count);
+    const HeaderLayout h = walk.header();
     if (h.status == HeaderLayout::Bad) {
         diag.error(h.bad_line, h.problem + "; the records cannot be found");
         return false;
     }
-    if (h.status == HeaderLayout::Short)
-        diag.warning(count, "the file ends inside its list of eras and regions; it has no question records");
 
-    std::vector<const std::string*> result;
-    static const std::string empty;
-    bool truncated = false;
-    const int complete = walk_records(
-        h.status == HeaderLayout::Ok ? h.lines : count, count, 0,
-        [&](int i) { result.push_back(&converted[static_cast<std::size_t>(i)]); },
-        [&] { result.push_back(&empty); }, [](int, int) { return true; }, [](int, int, int) { return true; },
-        truncated);
-    if (h.status == HeaderLayout::Ok && complete < limits::questions)
-        diag.warning(count, "the file ends at line " + std::to_string(count) + " after " +
-                                count_of(complete, "complete record", "complete records") +
-                                "; a question data file needs 300 ('ktd-data check' reports what is missing)");
-
-    const bool final_end = count > 0 && lines.back().end != LineEnd::None;
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        out += *result[i];
-        if (i + 1 < result.size() || final_end)
-            out += '\n';
-    }
-    return true;
+    // A source is written only when the data file it encodes to passes every check.
+    Diagnostics found;
+    read_question_data(again, cp, found);
+    diag.append(found);
+    return found.errors() == 0;
 }
 
 }  // namespace ktdtool

@@ -6,6 +6,7 @@
 #include "text/sjis_literal.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace ktdtool {
 
@@ -120,20 +121,25 @@ std::size_t end_of_word(std::string_view line, std::string_view word)
     return static_cast<std::size_t>(word.data() - line.data()) + word.size();
 }
 
+// Reads the file in one pass: each line is looked at once, in order, and only the
+// lines of the record being read are kept (as views into the bytes).
 class Checker {
 public:
-    Checker(std::string_view bytes, Cp932& cp, Diagnostics& diag) : bytes_(bytes), cp_(cp), diag_(diag) {}
+    Checker(std::string_view bytes, Cp932& cp, Diagnostics& diag, const std::function<int(int)>& line_of)
+        : bytes_(bytes), cp_(cp), result_(diag), line_of_(line_of)
+    {
+    }
     QuestionData run();
 
 private:
     std::string q(std::string_view text) { return '\'' + cp_.display(text) + '\''; }
-    std::string_view text(int index) const { return lines_[static_cast<std::size_t>(index)].text; }
-    int count() const { return static_cast<int>(lines_.size()); }
+    std::string_view text(int index) const { return window_[static_cast<std::size_t>(index - window_first_)]; }
+    int shown(int line) const { return line_of_ ? line_of_(line) : line; }
 
     void check_bytes(int index);
-    void check_line_ends(int last_index);
     void check_length(int index, std::size_t limit, const std::string& what);
-    bool check_header(const HeaderLayout& h);
+    void header_line(int index, const HeaderLayout& counts);
+    void count_line(int index, int value, int low, int high, const char* what, const char* one);
     std::string check_name(int index, const char* kind, int number, bool era);
     void check_record(int number, int first);
     void numbers_line(QuestionRecord& r, int index, const std::string& rec);
@@ -142,11 +148,18 @@ private:
     void choices_line(QuestionRecord& r, int index, const std::string& rec);
     void answer_in_event(const QuestionRecord& r, int index, const std::string& rec);
     std::string shift_hint();
+    QuestionData finish(const LayoutWalk& walk);
 
     std::string_view bytes_;
     Cp932& cp_;
-    Diagnostics& diag_;
-    std::vector<TextLine> lines_;
+    Diagnostics& result_;
+    const std::function<int(int)>& line_of_;
+    Diagnostics* diag_ = nullptr;   // where the line being looked at reports
+    Diagnostics byte_faults_, header_, structure_;
+    std::array<std::string_view, limits::record_lines> window_{};   // the lines being looked at
+    int window_first_ = 0;
+    int lf_ = 0, cr_ = 0, first_lf_ = 0, first_cr_ = 0;
+    int open_end_ = 0;   // the line without a line end, when the program reads it
     QuestionData data_;
     int eras_ = 0;
     int regions_ = 0;
@@ -181,7 +194,7 @@ void Checker::check_bytes(int index)
         if (len == 0) {
             if (!reported_invalid) {
                 const bool pair = sjis::is_lead(c) && i + 1 < s.size();
-                diag_.error(line, "the " + std::string(pair ? "bytes " : "byte ") +
+                diag_->error(line, "the " + std::string(pair ? "bytes " : "byte ") +
                                       hex_bytes(s.substr(i, pair ? 2 : 1)) + ' ' + where(i) + ' ' +
                                       (pair ? "are" : "is") +
                                       " not a Shift-JIS character; the file must be saved in Shift-JIS");
@@ -193,19 +206,19 @@ void Checker::check_bytes(int index)
         const std::string_view ch = s.substr(i, len);
         if (len == 1 && (c < 0x20 || c == 0x7F) && c != '\t') {
             if (!reported_control) {
-                diag_.error(line, "the control character " + hex_bytes(ch) + ' ' + where(i) +
+                diag_->error(line, "the control character " + hex_bytes(ch) + ' ' + where(i) +
                                       " does not belong in a question file");
                 reported_control = true;
             }
         } else if (len == 2 && !cp_.decode_char(ch)) {
             if (!reported_undefined) {
-                diag_.error(line, "the code " + hex_bytes(ch) + ' ' + where(i) +
+                diag_->error(line, "the code " + hex_bytes(ch) + ' ' + where(i) +
                                       " is not a character of Shift-JIS (CP932) and cannot be decoded");
                 reported_undefined = true;
             }
         } else if (len == 2 && sjis_user_defined(c)) {
             if (!reported_user) {
-                diag_.warning(line, "the user-defined character " + hex_bytes(ch) + ' ' + where(i) +
+                diag_->warning(line, "the user-defined character " + hex_bytes(ch) + ' ' + where(i) +
                                         " has no picture in the screen font");
                 reported_user = true;
             }
@@ -214,32 +227,11 @@ void Checker::check_bytes(int index)
     }
 }
 
-void Checker::check_line_ends(int last_index)
-{
-    int lf = 0, cr = 0, first_lf = 0, first_cr = 0;
-    for (int i = 0; i <= last_index && i < count(); ++i) {
-        const LineEnd end = lines_[static_cast<std::size_t>(i)].end;
-        if (end == LineEnd::Lf && lf++ == 0)
-            first_lf = i + 1;
-        if (end == LineEnd::Cr && cr++ == 0)
-            first_cr = i + 1;
-    }
-    if (lf > 0)
-        diag_.error(first_lf, "this line ends with a bare LF; the program needs CR LF line ends (" +
-                                  count_of(lf, "line", "lines") + " in all; 'ktd-data decode' followed by "
-                                  "'ktd-data encode' writes them correctly)");
-    if (cr > 0)
-        diag_.error(first_cr, "this line ends with a bare CR; the program needs CR LF line ends (" +
-                                  count_of(cr, "line", "lines") + " in all)");
-    if (last_index < count() && lines_[static_cast<std::size_t>(last_index)].end == LineEnd::None)
-        diag_.warning(last_index + 1, "the last line has no line end; end it with CR LF");
-}
-
 void Checker::check_length(int index, std::size_t limit, const std::string& what)
 {
     const std::size_t n = text(index).size();
     if (n > limit)
-        diag_.error(index + 1, what + " is " + bytes_long(n) + "; at most " + std::to_string(limit) +
+        diag_->error(index + 1, what + " is " + bytes_long(n) + "; at most " + std::to_string(limit) +
                                    " bytes are allowed");
 }
 
@@ -258,72 +250,61 @@ std::string Checker::check_name(int index, const char* kind, int number, bool er
     const auto words = blank_separated_words(text(index));
     const std::string which = std::string("the name of ") + kind + " number " + std::to_string(number);
     if (words.empty()) {
-        diag_.error(line, "this line should hold " + which + " but is empty");
+        diag_->error(line, "this line should hold " + which + " but is empty");
         return {};
     }
     if (words.size() > 1)
-        diag_.error(line, which + " must be one word without blanks, but this line holds " +
+        diag_->error(line, which + " must be one word without blanks, but this line holds " +
                               count_of(static_cast<int>(words.size()), "word", "words") + "; the program would read " +
                               q(words[1]) + " as the next name and read the rest of the file wrongly");
     const std::string_view name = words[0];
     if (name.size() > limits::name)
-        diag_.error(line, which + ' ' + q(name) + " is " + bytes_long(name.size()) + "; at most " +
+        diag_->error(line, which + ' ' + q(name) + " is " + bytes_long(name.size()) + "; at most " +
                               std::to_string(limits::name) + " bytes are allowed");
     else if (era && name.size() > limits::name_shown)
-        diag_.warning(line, "the era name " + q(name) + " is " + bytes_long(name.size()) +
+        diag_->warning(line, "the era name " + q(name) + " is " + bytes_long(name.size()) +
                                 "; the lesson boxes of the menu show only 4 bytes (4 half-width or 2 "
                                 "full-width characters)");
     return std::string(name);
 }
 
-bool Checker::check_header(const HeaderLayout& h)
+// The count lines: anything after the number would be read as the first name.
+void Checker::count_line(int index, int value, int low, int high, const char* what, const char* one)
 {
-    if (h.status == HeaderLayout::Bad) {
-        diag_.error(h.bad_line, h.problem + "; the rest of the file cannot be checked");
-        return false;
+    const auto words = blank_separated_words(text(index));
+    if (words.size() > 1)
+        diag_->error(index + 1, std::string("this line should hold only the number of ") + what +
+                                    ", but goes on with " + q(words[1]) + "; the program would read that as the first " +
+                                    one + " name");
+    if (value < low || value > high) {
+        std::string m = std::string("the number of ") + what + " is " + std::to_string(value) + "; it must be " +
+                        std::to_string(low) + " to " + std::to_string(high);
+        if (value > high)
+            m += " (the " + ordinal(high + 1) + ' ' + one + " is on line " + std::to_string(shown(index + high + 2)) +
+                 ")";
+        diag_->error(index + 1, m);
     }
-    if (h.status == HeaderLayout::Short) {
-        diag_.error(count(), "the file ends at line " + std::to_string(count()) +
-                                 ", inside its list of eras and regions; no question records follow");
-        return false;
-    }
-    eras_ = h.eras;
-    regions_ = h.regions;
-    data_.header_lines = h.lines;
-    data_.titles = {std::string(text(0)), std::string(text(1))};
-    check_length(0, limits::line, "the first title line");
-    check_length(1, limits::line, "the second title line");
+    check_length(index, limits::line, "the line");
+}
 
-    // The count lines: anything after the number would be read as the first name.
-    auto count_line = [&](int index, int value, int low, int high, const char* what, const char* one) {
-        const auto words = blank_separated_words(text(index));
-        if (words.size() > 1)
-            diag_.error(index + 1, std::string("this line should hold only the number of ") + what +
-                                       ", but goes on with " + q(words[1]) + "; the program would read that as the first " +
-                                       one + " name");
-        if (value < low || value > high) {
-            std::string m = std::string("the number of ") + what + " is " + std::to_string(value) + "; it must be " +
-                            std::to_string(low) + " to " + std::to_string(high);
-            if (value > high)
-                m += " (the " + ordinal(high + 1) + ' ' + one + " is on line " +
-                     std::to_string(index + high + 2) + ")";
-            diag_.error(index + 1, m);
-        }
+// A line of the header, once the counts before it are known.
+void Checker::header_line(int index, const HeaderLayout& counts)
+{
+    const int region_line = 3 + counts.eras;
+    if (index < 2) {
+        data_.titles[static_cast<std::size_t>(index)] = text(index);
+        check_length(index, limits::line, index == 0 ? "the first title line" : "the second title line");
+    } else if (index == 2) {
+        count_line(index, counts.eras, 1, limits::max_eras, "eras", "era");
+    } else if (index < region_line) {
+        data_.eras.push_back(check_name(index, "era", index - 3, true));
         check_length(index, limits::line, "the line");
-    };
-    count_line(2, eras_, 1, limits::max_eras, "eras", "era");
-    for (int k = 0; k < eras_; ++k)
-        data_.eras.push_back(check_name(3 + k, "era", k, true));
-    const int region_line = 3 + eras_;
-    count_line(region_line, regions_, 0, limits::max_regions, "regions", "region");
-    for (int k = 0; k < regions_; ++k) {
-        const int index = region_line + 1 + k;
-        data_.regions.push_back(check_name(index, "region", k, false));
+    } else if (index == region_line) {
+        count_line(index, counts.regions, 0, limits::max_regions, "regions", "region");
+    } else {
+        data_.regions.push_back(check_name(index, "region", index - region_line - 1, false));
         check_length(index, limits::line, "the line");
     }
-    for (int k = 0; k < eras_; ++k)
-        check_length(3 + k, limits::line, "the line");
-    return true;
 }
 
 void Checker::numbers_line(QuestionRecord& r, int index, const std::string& rec)
@@ -335,13 +316,13 @@ void Checker::numbers_line(QuestionRecord& r, int index, const std::string& rec)
     int values[3] = {-1, -1, -1};
     for (int k = 0; k < 3; ++k) {
         if (static_cast<std::size_t>(k) >= words.size()) {
-            diag_.error(line, rec + "the first line needs three numbers (era, region, importance) but holds " +
+            diag_->error(line, rec + "the first line needs three numbers (era, region, importance) but holds " +
                                   std::to_string(words.size()) + shift_hint());
             return;
         }
         const PlainNumber n = read_plain_number(words[static_cast<std::size_t>(k)]);
         if (n.kind != PlainNumber::Ok) {
-            diag_.error(line, rec + describe_number_problem(q(words[static_cast<std::size_t>(k)]), n.kind,
+            diag_->error(line, rec + describe_number_problem(q(words[static_cast<std::size_t>(k)]), n.kind,
                                                             std::string("the ") + names[k]) +
                                   (k == 0 ? shift_hint() : ""));
             return;
@@ -354,16 +335,16 @@ void Checker::numbers_line(QuestionRecord& r, int index, const std::string& rec)
 
     const int era_limit = std::min(eras_, limits::max_eras);
     if (era_limit > 0 && r.era >= era_limit)
-        diag_.error(line, rec + "the era number " + std::to_string(r.era) + " is not in the list of eras (0 to " +
+        diag_->error(line, rec + "the era number " + std::to_string(r.era) + " is not in the list of eras (0 to " +
                               std::to_string(era_limit - 1) + ")");
     if (r.region >= limits::program_regions)
-        diag_.error(line, rec + "the region number " + std::to_string(r.region) +
+        diag_->error(line, rec + "the region number " + std::to_string(r.region) +
                               " is not 0 (Europe), 1 (West Asia) or 2 (East Asia)");
     else if (regions_ > 0 && r.region >= regions_)
-        diag_.error(line, rec + "the region number " + std::to_string(r.region) +
+        diag_->error(line, rec + "the region number " + std::to_string(r.region) +
                               " is not in the list of regions of this file (0 to " + std::to_string(regions_ - 1) + ")");
     if (r.importance >= limits::importances)
-        diag_.error(line, rec + "the importance " + std::to_string(r.importance) +
+        diag_->error(line, rec + "the importance " + std::to_string(r.importance) +
                               " is not 0 (basic) or 1 (advanced)");
 }
 
@@ -373,7 +354,7 @@ void Checker::year_event_line(QuestionRecord& r, int index, const std::string& r
     const std::string_view s = text(index);
     const auto words = blank_separated_words(s);
     if (words.empty()) {
-        diag_.error(line, rec + "the second line is empty; it must hold the year and the event, separated by a blank" +
+        diag_->error(line, rec + "the second line is empty; it must hold the year and the event, separated by a blank" +
                               shift_hint());
         return;
     }
@@ -381,18 +362,18 @@ void Checker::year_event_line(QuestionRecord& r, int index, const std::string& r
     r.year = year;
     if (!all_ascii_digits(year)) {
         if (has_fullwidth_digit(year))
-            diag_.error(line, rec + "the year " + q(year) + " must be written with half-width digits (0-9)");
+            diag_->error(line, rec + "the year " + q(year) + " must be written with half-width digits (0-9)");
         else
-            diag_.error(line, rec + "the year " + q(year) + " must consist of the digits 0-9 only");
+            diag_->error(line, rec + "the year " + q(year) + " must consist of the digits 0-9 only");
     } else if (year.size() > limits::year_digits) {
-        diag_.error(line, rec + "the year " + q(year) + " has " + std::to_string(year.size()) +
+        diag_->error(line, rec + "the year " + q(year) + " has " + std::to_string(year.size()) +
                               " digits; at most 4 are allowed");
     } else if (year.size() > 1 && year[0] == '0') {
-        diag_.error(line, rec + "the year " + q(year) +
+        diag_->error(line, rec + "the year " + q(year) +
                               " starts with 0; write it without leading zeros, as the students key it in");
     }
     if (words.size() < 2) {
-        diag_.error(line, rec + "the second line holds only " + q(year) +
+        diag_->error(line, rec + "the second line holds only " + q(year) +
                               "; the year and the event must be two words separated by a blank (the program would "
                               "take the next line's first word as the event and read the record wrongly)");
         return;
@@ -400,17 +381,17 @@ void Checker::year_event_line(QuestionRecord& r, int index, const std::string& r
     const std::string_view event = words[1];
     r.event = event;
     if (event.size() > limits::word)
-        diag_.error(line, rec + "the event " + q(event) + " is " + bytes_long(event.size()) + "; at most " +
+        diag_->error(line, rec + "the event " + q(event) + " is " + bytes_long(event.size()) + "; at most " +
                               std::to_string(limits::word) + " bytes are allowed (a full-width character takes 2)");
     else if (event.size() > limits::event_shown)
-        diag_.warning(line, rec + "the event " + q(event) + " is " + bytes_long(event.size()) +
+        diag_->warning(line, rec + "the event " + q(event) + " is " + bytes_long(event.size()) +
                                 "; the event table of the ordering questions shows only 32 bytes");
     const std::size_t rest = end_of_word(s, event);
     if (words.size() > 2)
-        diag_.warning(line, rec + "the program ignores " + q(s.substr(rest)) +
+        diag_->warning(line, rec + "the program ignores " + q(s.substr(rest)) +
                                 " after the event; inside an event use a full-width blank instead of a half-width one");
     if (s.size() - rest > limits::line)
-        diag_.error(line, rec + "the text after the event is " + bytes_long(s.size() - rest) + "; at most " +
+        diag_->error(line, rec + "the text after the event is " + bytes_long(s.size() - rest) + "; at most " +
                               std::to_string(limits::line) + " bytes are allowed");
 }
 
@@ -420,7 +401,7 @@ void Checker::sentence_answer_line(QuestionRecord& r, int index, const std::stri
     const std::string_view s = text(index);
     const auto words = blank_separated_words(s);
     if (words.size() < 2) {
-        diag_.error(line, rec + (words.empty() ? std::string("the third line is empty")
+        diag_->error(line, rec + (words.empty() ? std::string("the third line is empty")
                                                : "the third line holds only one word, " + q(words[0])) +
                               "; it must hold the question sentence and its answer, separated by a blank (the program "
                               "would take the next line's first word and read the record wrongly)" +
@@ -433,20 +414,20 @@ void Checker::sentence_answer_line(QuestionRecord& r, int index, const std::stri
     r.sentence = sentence;
     r.answer = answer;
     if (sentence.size() > limits::sentence)
-        diag_.error(line, rec + "the question sentence is " + bytes_long(sentence.size()) + "; at most " +
+        diag_->error(line, rec + "the question sentence is " + bytes_long(sentence.size()) + "; at most " +
                               std::to_string(limits::sentence) + " bytes are allowed (a full-width character takes 2)");
     if (answer.size() > limits::word)
-        diag_.error(line, rec + "the answer " + q(answer) + " is " + bytes_long(answer.size()) + "; at most " +
+        diag_->error(line, rec + "the answer " + q(answer) + " is " + bytes_long(answer.size()) + "; at most " +
                               std::to_string(limits::word) + " bytes are allowed");
     else if (answer.size() > limits::answer_shown)
-        diag_.warning(line, rec + "the answer " + q(answer) + " is " + bytes_long(answer.size()) +
+        diag_->warning(line, rec + "the answer " + q(answer) + " is " + bytes_long(answer.size()) +
                                 "; the list of choices shows only 30 bytes");
     const std::size_t rest = end_of_word(s, answer);
     if (words.size() > 2)
-        diag_.warning(line, rec + "the program reads " + q(answer) + " as the answer and ignores " +
+        diag_->warning(line, rec + "the program reads " + q(answer) + " as the answer and ignores " +
                                 q(s.substr(rest)) + "; the question sentence must not contain half-width blanks");
     if (s.size() - rest > limits::line)
-        diag_.error(line, rec + "the text after the answer is " + bytes_long(s.size() - rest) + "; at most " +
+        diag_->error(line, rec + "the text after the answer is " + bytes_long(s.size() - rest) + "; at most " +
                               std::to_string(limits::line) + " bytes are allowed");
 }
 
@@ -457,25 +438,25 @@ void Checker::choices_line(QuestionRecord& r, int index, const std::string& rec)
     check_length(index, limits::group_line, rec + "the line of wrong choices");
     const auto words = choice_words(s);
     if (words.size() != 4)
-        diag_.error(line, rec + "the line of wrong choices holds " +
+        diag_->error(line, rec + "the line of wrong choices holds " +
                               count_of(static_cast<int>(words.size()), "word", "words") +
                               "; it needs exactly four, separated by blanks" + (words.empty() ? shift_hint() : ""));
     if (s.find('\t') != std::string_view::npos)
-        diag_.warning(line, rec + "the line of wrong choices contains a tab; only blanks separate the choices, "
+        diag_->warning(line, rec + "the line of wrong choices contains a tab; only blanks separate the choices, "
                                   "so the tab becomes part of a choice");
     for (std::size_t k = 0; k < words.size(); ++k) {
         const std::string_view w = words[k];
         r.choices.emplace_back(w);
         if (w.size() > limits::word)
-            diag_.error(line, rec + "the choice " + q(w) + " is " + bytes_long(w.size()) + "; at most " +
+            diag_->error(line, rec + "the choice " + q(w) + " is " + bytes_long(w.size()) + "; at most " +
                                   std::to_string(limits::word) + " bytes are allowed");
         else if (w.size() > limits::answer_shown)
-            diag_.warning(line, rec + "the choice " + q(w) + " is " + bytes_long(w.size()) +
+            diag_->warning(line, rec + "the choice " + q(w) + " is " + bytes_long(w.size()) +
                                     "; the list of choices shows only 30 bytes");
         if (!r.answer.empty() && w == r.answer)
-            diag_.warning(line, rec + "the wrong choice " + q(w) + " is the answer itself");
+            diag_->warning(line, rec + "the wrong choice " + q(w) + " is the answer itself");
         else if (std::count(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(k), w) == 1)
-            diag_.warning(line, rec + "the choice " + q(w) + " appears twice");
+            diag_->warning(line, rec + "the choice " + q(w) + " appears twice");
     }
 }
 
@@ -488,12 +469,12 @@ void Checker::answer_in_event(const QuestionRecord& r, int index, const std::str
     const std::string said = rec + "the answer " + q(r.answer) + " stands in its own event " + q(r.event);
     const char* const why = "; the one-question-one-answer screen shows the event beside the question";
     if (contains_text(r.event, r.answer)) {
-        diag_.warning(index + 1, said + why);
+        diag_->warning(index + 1, said + why);
         return;
     }
     const std::string_view stem = answer_stem(r.answer);
     if (contains_text(r.event, stem))
-        diag_.warning(index + 1, said + " as " + q(stem) + why);
+        diag_->warning(index + 1, said + " as " + q(stem) + why);
 }
 
 void Checker::check_record(int number, int first)
@@ -511,55 +492,111 @@ void Checker::check_record(int number, int first)
 
 QuestionData Checker::run()
 {
-    lines_ = split_lines(bytes_);
-    if (lines_.empty()) {
-        diag_.error(0, "the file is empty");
+    LineReader reader(bytes_);
+    LayoutWalk walk(0);
+    std::array<std::string_view, limits::record_lines> record{};
+    TextLine l;
+    while (reader.next(l)) {
+        const int index = walk.lines();
+        const LayoutWalk::Place place = walk.next(l.text);
+        // Only the lines the program reads matter.
+        if (place.role == LayoutWalk::Role::After && !walk.bad())
+            continue;
+        window_first_ = index;
+        window_[0] = l.text;
+        diag_ = &byte_faults_;
+        check_bytes(index);
+        if (l.end == LineEnd::Lf && lf_++ == 0)
+            first_lf_ = index + 1;
+        if (l.end == LineEnd::Cr && cr_++ == 0)
+            first_cr_ = index + 1;
+        if (l.end == LineEnd::None)
+            open_end_ = index + 1;
+        if (walk.bad())
+            continue;
+
+        if (place.role == LayoutWalk::Role::Header) {
+            // Its faults count only once the header has been read to its end.
+            diag_ = &header_;
+            header_line(index, walk.counts());
+            if (walk.counted() && index + 1 == walk.counts().lines) {
+                structure_.append(header_);
+                eras_ = walk.counts().eras;
+                regions_ = walk.counts().regions;
+                data_.header_lines = walk.counts().lines;
+            }
+        } else if (place.role == LayoutWalk::Role::Record) {
+            record[static_cast<std::size_t>(place.line - 1)] = l.text;
+            if (place.line == limits::record_lines) {
+                window_ = record;
+                window_first_ = index + 1 - limits::record_lines;
+                diag_ = &structure_;
+                check_record(place.record, window_first_);
+            }
+        }
+    }
+    Diagnostics found;
+    diag_ = &found;
+    QuestionData data = finish(walk);
+    found.renumber([&](int line) { return line > 0 ? shown(line) : line; });
+    result_.append(found);
+    return data;
+}
+
+QuestionData Checker::finish(const LayoutWalk& walk)
+{
+    const int count = walk.lines();
+    if (count == 0) {
+        diag_->error(0, "the file is empty");
         return {};
     }
-    const HeaderLayout h = find_header_layout([&](int i) { return text(i); }, count());
-    const int last = h.status == HeaderLayout::Ok
-                         ? std::min(count(), h.lines + limits::questions * limits::record_lines) - 1
-                         : count() - 1;
-
-    // Only the lines the program reads matter.
-    Diagnostics byte_faults;
-    std::swap(byte_faults, diag_);
-    for (int i = 0; i <= last; ++i)
-        check_bytes(i);
-    std::swap(byte_faults, diag_);
-    if (byte_faults.errors() > 0 && looks_like_utf8(bytes_)) {
+    if (byte_faults_.errors() > 0 && looks_like_utf8(bytes_)) {
         // Every line would be listed; one message says what is wrong.
-        diag_.error(0, "this file is UTF-8 text, but a question data file must be Shift-JIS; "
-                       "make it from its UTF-8 source with 'ktd-data encode'");
-        return std::move(data_);
+        diag_->error(0, "this file is UTF-8 text, but a question data file must be Shift-JIS; "
+                        "make it from its UTF-8 source with 'ktd-data encode'");
+        return {};
     }
-    diag_.append(byte_faults);
-    check_line_ends(last);
+    diag_->append(byte_faults_);
+    if (lf_ > 0)
+        diag_->error(first_lf_, "this line ends with a bare LF; the program needs CR LF line ends (" +
+                                    count_of(lf_, "line", "lines") + " in all; 'ktd-data decode' followed by "
+                                    "'ktd-data encode' writes them correctly)");
+    if (cr_ > 0)
+        diag_->error(first_cr_, "this line ends with a bare CR; the program needs CR LF line ends (" +
+                                    count_of(cr_, "line", "lines") + " in all)");
+    if (open_end_ > 0)
+        diag_->warning(open_end_, "the last line has no line end; end it with CR LF");
 
-    if (!check_header(h))
-        return std::move(data_);
+    const HeaderLayout h = walk.header();
+    if (h.status == HeaderLayout::Bad) {
+        diag_->error(h.bad_line, h.problem + "; the rest of the file cannot be checked");
+        return {};
+    }
+    if (h.status == HeaderLayout::Short) {
+        diag_->error(count, "the file ends at line " + std::to_string(shown(count)) +
+                                ", inside its list of eras and regions; no question records follow");
+        return {};
+    }
+    diag_->append(structure_);
 
-    for (int k = 0; k < limits::questions; ++k) {
+    const int k = static_cast<int>(data_.records.size());
+    if (k < limits::questions) {
         const int first = h.lines + k * limits::record_lines;
-        if (first + limits::record_lines > count()) {
-            const int missing = limits::questions - k;
-            if (first >= count())
-                diag_.error(count(), "the file ends at line " + std::to_string(count()) + " after " +
-                                         count_of(k, "record", "records") + "; there must be exactly 300 (" +
-                                         std::to_string(missing) + " missing)");
-            else
-                diag_.error(count(), "the file ends at line " + std::to_string(count()) + " inside record " +
-                                         std::to_string(k + 1) + ", which has only " +
-                                         count_of(count() - first, "line", "lines") +
-                                         " of its 4; there must be exactly 300 complete records");
-            return std::move(data_);
-        }
-        check_record(k + 1, first);
+        const int missing = limits::questions - k;
+        const std::string ends = "the file ends at line " + std::to_string(shown(count));
+        if (first >= count)
+            diag_->error(count, ends + " after " + count_of(k, "record", "records") + "; there must be exactly 300 (" +
+                                    std::to_string(missing) + " missing)");
+        else
+            diag_->error(count, ends + " inside record " + std::to_string(k + 1) + ", which has only " +
+                                    count_of(count - first, "line", "lines") +
+                                    " of its 4; there must be exactly 300 complete records");
+        return std::move(data_);
     }
     const int end = h.lines + limits::questions * limits::record_lines;
-    if (count() > end)
-        diag_.warning(end + 1, "the file goes on after the 300th record with " +
-                                   count_of(count() - end, "more line", "more lines") + ", which the program ignores");
+    if (count > end)
+        diag_->warning(end + 1, "the file goes on after the 300th record with " +
+                                    count_of(count - end, "more line", "more lines") + ", which the program ignores");
     return std::move(data_);
 }
 
@@ -627,7 +664,66 @@ std::string ordinal(int n)
 
 QuestionData read_question_data(std::string_view bytes, Cp932& cp, Diagnostics& diag)
 {
-    return Checker(bytes, cp, diag).run();
+    return read_question_data(bytes, cp, diag, {});
+}
+
+QuestionData read_question_data(std::string_view bytes, Cp932& cp, Diagnostics& diag,
+                                const std::function<int(int)>& line_of)
+{
+    return Checker(bytes, cp, diag, line_of).run();
+}
+
+LayoutWalk::Place LayoutWalk::next(std::string_view text)
+{
+    const int index = count_++;
+    if (bad())
+        return {Role::After};
+    if (counted_ < 2) {
+        // The era count on line 3, the region count just after the eras.
+        const bool eras = counted_ == 0;
+        if (index != (eras ? 2 : 3 + layout_.eras))
+            return {Role::Header};
+        const char* what = eras ? "eras" : "regions";
+        const auto words = blank_separated_words(text);
+        const PlainNumber n = words.empty() ? PlainNumber{PlainNumber::NotNumber, 0} : read_plain_number(words[0]);
+        if (words.empty() || n.kind != PlainNumber::Ok) {
+            layout_.status = HeaderLayout::Bad;
+            layout_.bad_line = index + 1;
+            layout_.problem = words.empty() ? std::string("this line should hold the number of ") + what + " but is empty"
+                                            : describe_number_problem(ascii_or_hex(words[0]), n.kind,
+                                                                      std::string("the number of ") + what);
+            return {Role::Header};
+        }
+        (eras ? layout_.eras : layout_.regions) = n.value;
+        if (++counted_ == 2)
+            layout_.lines = layout_.eras + layout_.regions + 4;
+        return {Role::Header};
+    }
+    if (index < layout_.lines)
+        return {Role::Header};
+    const int per_record = separator_ + limits::record_lines;
+    const int record = (index - layout_.lines) / per_record;
+    if (record >= limits::questions)
+        return {Role::After};
+    const int at = (index - layout_.lines) % per_record;
+    if (at < separator_)
+        return {Role::Separator, record + 1};
+    return {Role::Record, record + 1, at - separator_ + 1};
+}
+
+HeaderLayout LayoutWalk::header() const
+{
+    HeaderLayout h = layout_;
+    if (!bad() && (!counted() || count_ < layout_.lines))
+        h.status = HeaderLayout::Short;
+    return h;
+}
+
+int LayoutWalk::complete_records() const
+{
+    if (header().status != HeaderLayout::Ok)
+        return 0;
+    return std::min(limits::questions, (count_ - layout_.lines) / (separator_ + limits::record_lines));
 }
 
 }  // namespace ktdtool

@@ -10,6 +10,7 @@
 #include "diagnostics.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +53,36 @@ struct HeaderLayout {
     int bad_line = 0;     // 1-based line of the count that could not be read (Bad)
     std::string problem;  // what is wrong there, in words
 };
-// `line(i)` gives the 0-based line i and `count` the number of lines.
-template <class LineAt>
-HeaderLayout find_header_layout(LineAt line, int count);
+
+// Where each line of a question file stands, told line by line as the file is read:
+// the header, then up to 300 records of four lines (in the source each after
+// `separator` empty lines), then whatever follows, which the program ignores.
+class LayoutWalk {
+public:
+    enum class Role { Header, Separator, Record, After };
+    struct Place {
+        Role role;
+        int record = 0;   // 1-based, for Separator and Record
+        int line = 0;     // 1-based line within the record, for Record
+    };
+
+    explicit LayoutWalk(int separator) : separator_(separator) {}
+    Place next(std::string_view text);   // the place of the next line
+
+    int lines() const { return count_; }                     // lines seen so far
+    bool counted() const { return counted_ == 2; }           // both counts read
+    bool bad() const { return layout_.status == HeaderLayout::Bad; }
+    const HeaderLayout& counts() const { return layout_; }   // as far as read
+    // The header as the lines seen so far leave it: Short until all of it was seen.
+    HeaderLayout header() const;
+    int complete_records() const;
+
+private:
+    int separator_;
+    int count_ = 0;
+    int counted_ = 0;
+    HeaderLayout layout_;
+};
 
 struct QuestionRecord {
     int line = 0;   // file line of the record's first line
@@ -76,47 +104,14 @@ struct QuestionData {
 // Reads the bytes of a question data file as the program does and reports every breach
 // of the format and of its limits to `diag`. The result holds what could be read.
 QuestionData read_question_data(std::string_view bytes, Cp932& cp, Diagnostics& diag);
-
-// ---- template definition ------------------------------------------------------------
+// The same for bytes shown under other line numbers (the source they were made from):
+// `line_of` turns a line of the data file into the line shown.
+QuestionData read_question_data(std::string_view bytes, Cp932& cp, Diagnostics& diag,
+                                const std::function<int(int)>& line_of);
 
 std::vector<std::string_view> blank_separated_words(std::string_view line);
 std::string describe_number_problem(const std::string& shown, PlainNumber::Kind kind, const std::string& what);
 std::string ascii_or_hex(std::string_view token);   // 'text' when printable ASCII, else its bytes
 std::string ordinal(int n);                         // "23rd"
-
-template <class LineAt>
-HeaderLayout find_header_layout(LineAt line, int count)
-{
-    HeaderLayout h;
-    auto read_count = [&](int index, int& value, const char* what) {
-        if (index >= count) {
-            h.status = HeaderLayout::Short;
-            return false;
-        }
-        const std::string_view text = line(index);
-        const auto words = blank_separated_words(text);
-        if (words.empty()) {
-            h.status = HeaderLayout::Bad;
-            h.bad_line = index + 1;
-            h.problem = std::string("this line should hold the number of ") + what + " but is empty";
-            return false;
-        }
-        const PlainNumber n = read_plain_number(words[0]);
-        if (n.kind != PlainNumber::Ok) {
-            h.status = HeaderLayout::Bad;
-            h.bad_line = index + 1;
-            h.problem = describe_number_problem(ascii_or_hex(words[0]), n.kind, std::string("the number of ") + what);
-            return false;
-        }
-        value = n.value;
-        return true;
-    };
-    if (!read_count(2, h.eras, "eras") || !read_count(3 + h.eras, h.regions, "regions"))
-        return h;
-    h.lines = h.eras + h.regions + 4;
-    if (h.lines > count)
-        h.status = HeaderLayout::Short;
-    return h;
-}
 
 }  // namespace ktdtool

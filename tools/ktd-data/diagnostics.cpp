@@ -5,21 +5,39 @@
 
 namespace ktdtool {
 
+namespace {
+
+bool by_line(const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; }
+
+}  // namespace
+
+void Diagnostics::add(Diagnostic d)
+{
+    items_.push_back(std::move(d));
+    if (items_.size() < 2 * kept)
+        return;
+    std::stable_sort(items_.begin(), items_.end(), by_line);
+    unlisted_ += static_cast<int>(items_.size() - kept);
+    items_.resize(kept);
+}
+
 void Diagnostics::error(int line, std::string message)
 {
-    items_.push_back({line, Severity::Error, std::move(message)});
+    add({line, Severity::Error, std::move(message)});
     ++errors_;
 }
 
 void Diagnostics::warning(int line, std::string message)
 {
-    items_.push_back({line, Severity::Warning, std::move(message)});
+    add({line, Severity::Warning, std::move(message)});
     ++warnings_;
 }
 
 void Diagnostics::append(const Diagnostics& other)
 {
-    items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+    for (const Diagnostic& d : other.items_)
+        add(d);
+    unlisted_ += other.unlisted_;
     errors_ += other.errors_;
     warnings_ += other.warnings_;
 }
@@ -30,8 +48,7 @@ void Diagnostics::print(std::ostream& out, const std::string& file, std::size_t 
     sorted.reserve(items_.size());
     for (const auto& d : items_)
         sorted.push_back(&d);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Diagnostic* a, const Diagnostic* b) { return a->line < b->line; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Diagnostic* a, const Diagnostic* b) { return by_line(*a, *b); });
 
     std::size_t shown = 0;
     for (const Diagnostic* d : sorted) {
@@ -43,8 +60,9 @@ void Diagnostics::print(std::ostream& out, const std::string& file, std::size_t 
         out << ": " << (d->severity == Severity::Warning ? "warning: " : "") << d->message << '\n';
         ++shown;
     }
-    if (sorted.size() > shown)
-        out << file << ": " << count_of(static_cast<int>(sorted.size() - shown), "more problem", "more problems")
+    const int more = static_cast<int>(sorted.size() - shown) + unlisted_;
+    if (more > 0)
+        out << file << ": " << count_of(more, "more problem", "more problems")
             << " not listed; fix the ones above first\n";
 }
 

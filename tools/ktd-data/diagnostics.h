@@ -15,11 +15,20 @@ struct Diagnostic {
     std::string message;
 };
 
+// Only the first messages by line are kept, far more than are ever printed; the others
+// are counted, so a file with a fault on every line takes no more memory than a few.
 class Diagnostics {
 public:
     void error(int line, std::string message);
     void warning(int line, std::string message);
     void append(const Diagnostics& other);
+    // Gives every message the line `line_of(line)`; line_of keeps the order of lines.
+    template <class LineOf>
+    void renumber(LineOf line_of)
+    {
+        for (Diagnostic& d : items_)
+            d.line = line_of(d.line);
+    }
 
     const std::vector<Diagnostic>& items() const { return items_; }
     int errors() const { return errors_; }
@@ -30,7 +39,11 @@ public:
     void print(std::ostream& out, const std::string& file, std::size_t limit = 200) const;
 
 private:
+    void add(Diagnostic d);
+
+    static constexpr std::size_t kept = 1000;
     std::vector<Diagnostic> items_;
+    int unlisted_ = 0;
     int errors_ = 0;
     int warnings_ = 0;
 };

@@ -88,6 +88,11 @@ int run_check(const std::string& path, Cp932& cp)
 
 int run_convert(bool encode, const std::string& in_path, const std::string& out_path, Cp932& cp)
 {
+    if (same_file(in_path, out_path)) {
+        std::cerr << program << ": " << out_path << ": the output would replace " << in_path
+                  << ", which is being read; choose another output file\n";
+        return 1;
+    }
     std::string bytes, error;
     if (!read_file(in_path, bytes, error)) {
         std::cerr << program << ": " << error << '\n';
@@ -188,7 +193,7 @@ const LoadedData& ReportRun::data_file(const std::string& path)
         if (item.severity == Severity::Error)
             errors.error(item.line, item.message);
     errors.print(std::cerr, path, 20);
-    d.problems = errors.errors();
+    d.problems = diag.errors();
     if (d.problems == 0)
         d.data = std::move(data);
     return d;
@@ -273,7 +278,7 @@ int run_report(const std::string& path, const std::string& out_path, Cp932& cp)
     if (out_path != "-") {
         // The report must never take the place of the files it reads.
         for (const std::string& input : run.inputs())
-            if (fs::equivalent(out_path, input, ec)) {
+            if (same_file(out_path, input)) {
                 std::cerr << program << ": " << out_path << ": the page would replace " << input
                           << ", which the report reads; choose another output file\n";
                 return 1;

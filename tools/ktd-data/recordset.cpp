@@ -4,6 +4,7 @@
 #include "input/pc98.h"
 #include "text/integer.h"
 #include "text/sjis.h"
+#include "textfile.h"
 
 #include <sys/stat.h>
 
@@ -22,8 +23,6 @@ namespace {
 constexpr std::size_t max_file_name = 13;
 constexpr std::size_t max_player = std::tuple_size_v<decltype(RecordFileGet::rf_player)> - 1;
 constexpr std::size_t max_title = std::tuple_size_v<decltype(Files::f_title)> - 1;
-// Far more than any file of a record set or any question data file can hold.
-constexpr off_t max_input_size = 16 * 1024 * 1024;
 
 struct Token {
     std::string_view text;
@@ -215,21 +214,7 @@ bool read_input_file(const std::string& path, std::string& data, std::string& er
         error = path + ": not an ordinary file";
         return false;
     }
-    if (st.st_size > max_input_size) {
-        error = path + ": the file is " + std::to_string(st.st_size) + " bytes long, far too long for this kind of file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the file: " + std::strerror(errno);
-        return false;
-    }
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad() || data.size() > static_cast<std::size_t>(max_input_size)) {
-        error = path + ": cannot read the file";
-        return false;
-    }
-    return true;
+    return read_file(path, data, error);
 }
 
 }  // namespace ktdtool

@@ -1,47 +1,102 @@
 #include "textfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <system_error>
 
 namespace ktdtool {
 
-std::vector<TextLine> split_lines(std::string_view data)
+bool LineReader::next(TextLine& line)
 {
-    std::vector<TextLine> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        LineEnd end = c == '\n' ? LineEnd::Lf : LineEnd::Cr;
-        std::string text(data.substr(start, i - start));
-        if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') {
-            end = LineEnd::CrLf;
-            ++i;
-        }
-        lines.push_back({std::move(text), end});
-        start = i + 1;
+    if (pos_ >= data_.size())
+        return false;
+    const std::size_t end = data_.find_first_of("\r\n", pos_);
+    if (end == std::string_view::npos) {
+        line = {data_.substr(pos_), LineEnd::None};
+        pos_ = data_.size();
+        return true;
     }
-    if (start < data.size())
-        lines.push_back({std::string(data.substr(start)), LineEnd::None});
-    return lines;
+    line.text = data_.substr(pos_, end - pos_);
+    if (data_[end] == '\n') {
+        line.end = LineEnd::Lf;
+        pos_ = end + 1;
+    } else if (end + 1 < data_.size() && data_[end + 1] == '\n') {
+        line.end = LineEnd::CrLf;
+        pos_ = end + 2;
+    } else {
+        line.end = LineEnd::Cr;
+        pos_ = end + 1;
+    }
+    return true;
 }
+
+namespace {
+
+std::string too_long(const std::string& path, const std::string& size)
+{
+    return path + ": the file is " + size + " long; at most " + std::to_string(max_file_size) +
+           " bytes (1 MiB) are accepted";
+}
+
+}  // namespace
 
 bool read_file(const std::string& path, std::string& data, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    data.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = path + ": cannot open the file: " + std::strerror(errno);
         return false;
     }
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": cannot read the file";
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > max_file_size) {
+        ::close(fd);
+        error = too_long(path, std::to_string(st.st_size) + " bytes");
         return false;
     }
+    // The size a file claims is not trusted: a device or a growing file is read only
+    // until it has shown to be too long.
+    data.resize(max_file_size + 1);
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = path + ": cannot read the file: " + std::strerror(errno);
+            ::close(fd);
+            data.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > max_file_size) {
+        data.clear();
+        error = too_long(path, "more than " + std::to_string(max_file_size) + " bytes");
+        return false;
+    }
+    data.resize(got);
+    data.shrink_to_fit();
     return true;
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const auto ra = std::filesystem::weakly_canonical(a, ea), rb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ra == rb;
 }
 
 }  // namespace ktdtool
