@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -424,6 +425,162 @@ TEST_F(KtdDataTool, DecodeWarnsAboutCodesThatDoNotComeBack)
                             "' is stored with the code 87 90; 'ktd-data encode' writes it back with its usual code 81 E0"),
               std::string::npos)
         << r.output;
+}
+
+// Encode and decode check what they would write as check does; with an error they fail
+// and leave the output as it was.
+TEST_F(KtdDataTool, ConvertWritesNothingThatCheckRejects)
+{
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        const char* verb;
+        void (*plant)(Lines&);   // on the source (encode) or the data file's lines (decode)
+        int line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"10-digit year", "encode", [](Lines& l) { l[src_line(3, 2) - 1] = "1234567890 event"; }, src_line(3, 2),
+         "record 3: the year '1234567890' has 10 digits; at most 4 are allowed"},
+        {"208-byte sentence", "encode",
+         [](Lines& l) { l[src_line(5, 3) - 1] = repeat(BOTH("あ"), 104).utf8 + " answer"; }, src_line(5, 3),
+         "record 5: the question sentence is 208 bytes long; at most 99 bytes are allowed"},
+        {"empty source", "encode", [](Lines& l) { l.clear(); }, 0, "the file is empty"},
+        {"299 records", "encode", [](Lines& l) { l.resize(l.size() - 5); }, src_line(299, 4),
+         "the file ends at line " + std::to_string(src_line(299, 4)) + " after 299 records; there must be exactly 300"},
+        {"10-digit year", "decode", [](Lines& l) { l[dat_line(3, 2) - 1] = "1234567890 event"; }, dat_line(3, 2),
+         "record 3: the year '1234567890' has 10 digits; at most 4 are allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.verb) + ": " + c.name);
+        const bool encode = std::string(c.verb) == "encode";
+        Lines lines = encode ? source_lines(question_file()) : sjis_lines(question_file());
+        c.plant(lines);
+        const std::string in = write("in", join(lines, encode ? "\n" : "\r\n"));
+        const std::string out = write("out", "old contents");
+        const ToolRun r = run_tool({c.verb, in, out});
+        EXPECT_EQ(r.status, 1);
+        const std::string where = c.line > 0 ? in + ':' + std::to_string(c.line) : in;
+        EXPECT_NE(r.output.find(where + ": " + c.message), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("ktd-data: " + out + " was not written"), std::string::npos) << r.output;
+        EXPECT_TRUE(read(out) == "old contents");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "a file was left";
+    }
+}
+
+// The output may not be the input under any name.
+TEST_F(KtdDataTool, ConvertRefusesToWriteOverItsInput)
+{
+    const std::string dat = join(sjis_lines(question_file()), "\r\n");
+    const std::string in = write("k.dat", dat);
+    fs::create_directory(dir_ / "sub");
+    fs::create_symlink(in, dir_ / "link.dat");
+    fs::create_hard_link(in, dir_ / "hard.dat");
+    const std::string outputs[] = {in, path("sub/../k.dat"), path("link.dat"), path("hard.dat")};
+    for (const auto& out : outputs) {
+        SCOPED_TRACE(out);
+        for (const char* verb : {"decode", "encode"}) {
+            const ToolRun r = run_tool({verb, in, out});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.output.find("ktd-data: " + out + ": the output would replace " + in), std::string::npos)
+                << r.output;
+        }
+        EXPECT_TRUE(read(in) == dat);
+    }
+}
+
+// A run of the tool as a child, with its peak memory.
+struct MeasuredRun {
+    int status;
+    std::string output;
+    long max_rss_kib;
+    double cpu_seconds;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KTD_TOOL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KTD_TOOL_UNDER_ASAN 1
+#endif
+#endif
+
+MeasuredRun run_measured(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(KTD_DATA_TOOL)};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        return {-1, "pipe failed", 0, 0};
+    const pid_t pid = fork();
+    if (pid == 0) {
+#ifndef KTD_TOOL_UNDER_ASAN
+        // A tool that grows without end fails here instead of taking the machine. (The
+        // sanitizer's shadow memory needs far more address space.)
+        const rlimit limit{1024L * 1024 * 1024, 1024L * 1024 * 1024};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        execv(KTD_DATA_TOOL, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string output;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+        output.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, usage.ru_maxrss, cpu};
+}
+
+// A file too large, or endless, is refused before it is read; a file at the limit is
+// checked without taking memory per line.
+TEST_F(KtdDataTool, InputIsBoundedInSizeAndMemory)
+{
+    constexpr std::size_t limit = 1024 * 1024;
+    ASSERT_EQ(truncate(write("huge.dat", "").c_str(), 1L << 30), 0);
+    write("over.dat", std::string(limit + 1, '\r'));
+    write("crs.dat", std::string(limit, '\r'));
+    std::string controls;
+    while (controls.size() < limit)
+        controls += "\x01\n";
+    write("controls.dat", controls);
+
+    // What the tool takes for a file of a few lines, as built here (a sanitizer adds much).
+    write("small.dat", "t\r\nt\r\n1\r\n");
+    const long base = run_measured({"check", path("small.dat")}).max_rss_kib;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } const cases[] = {
+        {{"check", path("huge.dat")}, path("huge.dat") + ": the file is 1073741824 bytes long; at most 1048576 bytes"},
+        {{"check", "/dev/zero"}, "/dev/zero: the file is more than 1048576 bytes long; at most 1048576 bytes"},
+        {{"decode", "/dev/zero", path("out.txt")}, "/dev/zero: the file is more than 1048576 bytes long"},
+        {{"encode", path("over.dat"), path("out.dat")}, path("over.dat") + ": the file is 1048577 bytes long"},
+        {{"check", path("crs.dat")}, path("crs.dat") + ": 2 errors, 0 warnings"},
+        {{"check", path("controls.dat")}, path("controls.dat") + ": 524290 errors, 0 warnings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const MeasuredRun r = run_measured(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output.substr(0, 2000);
+        EXPECT_LT(r.max_rss_kib, base + 24 * 1024) << "beside " << base << " KiB for a small file";
+        EXPECT_LT(r.cpu_seconds, 5.0);
+    }
+    EXPECT_FALSE(fs::exists(path("out.txt")) || fs::exists(path("out.dat")));
 }
 
 TEST_F(KtdDataTool, CommandLine)
