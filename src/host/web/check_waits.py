@@ -3,7 +3,8 @@
 instrumented by Asyncify.
 
 The page is linked with ASYNCIFY_ONLY: Asyncify instruments the functions of its list
-(asyncify-only.txt) and no others. Each function that can be on the stack while the program
+and no others; this script writes the list from a first link of the program that
+instruments everything, and checks the second. Each function that can be on the stack while the program
 waits in an import that suspends (the EM_ASYNC_JS waits, emscripten_sleep, ...) must be in
 it, whether it reaches the wait directly or through an indirect call (a virtual call, a
 function pointer, a call wrapped in an exception trampoline invoke_*). A missing name breaks
@@ -22,8 +23,10 @@ It cannot see where a function pointer was put into an array of structures that 
 initialises (no such table is on a path to a wait); everything else errs on the side of
 instrumenting too much.
 
-  check_waits.py PROGRAM.js [SYMBOLS]         fails, naming the functions missing
-  check_waits.py --list PROGRAM.js [SYMBOLS]  writes the list: all that must be instrumented
+  check_waits.py PROGRAM.js [SYMBOLS]    fails, naming the functions missing
+  check_waits.py --list PROGRAM.js [SYMBOLS] [--out FILE]
+                                         writes the list: all that must be instrumented
+                                         (FILE only when it changes)
 
 PROGRAM.js is Emscripten's output (the WebAssembly inside it or beside it), SYMBOLS its
 --emit-symbol-map (PROGRAM.js.symbols).
@@ -31,6 +34,7 @@ PROGRAM.js is Emscripten's output (the WebAssembly inside it or beside it), SYMB
 
 import base64
 import collections
+import os
 import re
 import sys
 
@@ -546,6 +550,9 @@ def main(argv):
     listing = argv[:1] == ["--list"]
     if listing:
         argv = argv[1:]
+    out = None
+    if len(argv) >= 2 and argv[-2] == "--out":
+        out, argv = argv[-1], argv[:-2]
     if len(argv) not in (1, 2):
         print(__doc__, file=sys.stderr)
         return 2
@@ -554,8 +561,12 @@ def main(argv):
     m, names, must, instrumented, suspending = analyse(js_path, symbols_path)
     name = lambda f: names.get(f, f"function {f}")
     if listing:
-        for f in sorted(must, key=name):
-            print(list_entry(name(f)))
+        text = "".join(list_entry(name(f)) + "\n" for f in sorted(must, key=name))
+        if out is None:
+            sys.stdout.write(text)
+        elif not os.path.exists(out) or open(out, encoding="utf-8").read() != text:
+            with open(out, "w", encoding="utf-8") as f:
+                f.write(text)
         return 0
     if not suspending:
         print(f"{js_path}: no import that can suspend; nothing to check", file=sys.stderr)
@@ -566,8 +577,6 @@ def main(argv):
               f"but Asyncify did not instrument them:", file=sys.stderr)
         for f in missing:
             print("  " + name(f), file=sys.stderr)
-        print(f"Write the list again: {sys.argv[0]} --list {js_path} > "
-              f"src/host/web/asyncify-only.txt", file=sys.stderr)
         return 1
     print(f"{js_path}: all {len(must)} functions that can be on the stack while the program "
           f"waits are instrumented ({len(instrumented)} are)")
