@@ -22,7 +22,8 @@ struct HostEvent {
         mouse_move,   // relative motion in mouse units: `dx`, `dy`
         mouse_button, // `button` 1 or 2, `down`
         text,         // typed text for the console line editor, Shift-JIS bytes in `text`
-        quit,         // the window was closed: stop the program at its next input request
+        quit,         // the window or the page's tab was closed, or another tab took the
+                      // records over: stop the program at its next input request
     };
     Kind kind = Kind::none;
     std::uint16_t keyword = 0;
