@@ -253,8 +253,8 @@ TEST(WebRecords, AHugeArchiveIsRefusedByItsCountAndSkippedNamesAreCounted) {
     EXPECT_LT(p.message.size(), 400u);
 }
 
-// An import that would replace stored files asks first, naming each record set with its
-// player and the times asked now and in the archive; an older archive is called older.
+// An import is described before it writes: each record set it changes, with its player
+// and the times asked now and in the archive; an older archive is marked older.
 TEST(WebRecords, AnImportThatReplacesFilesAsksAndSaysWhenTheArchiveIsOlder) {
     const fs::path dir = fresh_dir("web_records_older");
     spit(dir / "recabc.rec", kInfo);
@@ -262,16 +262,22 @@ TEST(WebRecords, AnImportThatReplacesFilesAsksAndSaysWhenTheArchiveIsOlder) {
     const records::Plan older = records::plan_import({{"arabc.rec", score_file(4)}}, dir);
     ASSERT_TRUE(older.ok) << older.message;
     EXPECT_TRUE(older.older);
-    EXPECT_EQ(older.kept, std::vector<std::string>{"arabc.rec"});
-    for (const char8_t* part : {u8"recabc.rec", u8"Hanako", u8"12", u8"4", u8"古い"})
-        EXPECT_NE(older.question.find(reinterpret_cast<const char*>(part)), std::string::npos) << older.question;
+    EXPECT_EQ(older.replaced, std::vector<std::string>{"arabc.rec"});
+    ASSERT_EQ(older.changes.size(), 1u);
+    const records::Plan::Change& c = older.changes[0];
+    EXPECT_EQ(c.set, "recabc.rec");
+    EXPECT_EQ(c.player, "Hanako");
+    EXPECT_TRUE(c.stored);
+    EXPECT_EQ(c.asked_now, 12);
+    EXPECT_EQ(c.asked_then, 4);
     EXPECT_EQ(slurp(dir / "arabc.rec"), score_file(12)) << "a plan writes nothing";
 
     const records::Plan newer = records::plan_import({{"arabc.rec", score_file(20)}}, dir);
     EXPECT_FALSE(newer.older);
-    EXPECT_FALSE(newer.question.empty());
-    EXPECT_TRUE(records::plan_import({{"brabc.rec", score_file(1)}}, dir).question.empty())
-        << "nothing stored changes";
+    EXPECT_EQ(newer.replaced.size(), 1u);
+    const records::Plan added = records::plan_import({{"brabc.rec", score_file(1)}}, dir);
+    EXPECT_TRUE(added.replaced.empty()) << "nothing stored changes";
+    EXPECT_EQ(added.changes.size(), 1u);
     EXPECT_TRUE(records::commit(older, dir).ok);
     EXPECT_EQ(slurp(dir / "arabc.rec"), score_file(4));
 }

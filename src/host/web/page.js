@@ -706,16 +706,39 @@
   // The files it replaces are kept, and 元に戻す puts them back until the next import.
   const confirmEl = $('confirm'), confirmText = $('confirm-text'), undoButton = $('undo');
   const linesOf = (text) => text.split('\n').filter((n) => n);
-  function importPlan(ok, question, message, kept, added) {
+  let changes = [];
+  function planChange(set, player, stored, now, then) {
+    let name;
+    try { name = new TextDecoder('shift_jis').decode(player); } catch (e) { name = '?'; }
+    changes.push({ set, player: name, stored, now, then });
+  }
+  const times = (n) => n.toLocaleString('ja-JP') + ' 回';
+  function question(replaced, older) {
+    let text = '読み込むと、保存されている次のファイルが置き換わります: ' + replaced.join('、') + '\n';
+    for (const c of changes) {
+      text += '・' + c.set + '（' + c.player + '）: 出題 ' + (c.stored ? times(c.now) : '記録なし') +
+        ' → 控えでは ' + times(c.then) + '\n';
+    }
+    if (older) {
+      const fewer = changes.filter((c) => c.stored && c.then < c.now).map((c) => c.set);
+      text += 'この控えは保存されている記録より古いものです（' + fewer.join('、') +
+        ' は出題の回数が減ります）。読み込むと、その後の成績は消えます。\n';
+    }
+    return text + '読み込みますか？（置き換えたファイルは「元に戻す」で戻せます）';
+  }
+  function importPlan(ok, message, kept, added, replaced, older) {
     unstage();
+    const asked = question(linesOf(replaced), older);
+    const replacing = linesOf(replaced).length > 0;
+    changes = [];
     if (!ok) {
       importing = null;
       say(message);
       return;
     }
     const go = () => commitImport(linesOf(kept), linesOf(added));
-    if (!question) { go(); return; }
-    confirmText.textContent = question + (message ? '\n' + message : '');
+    if (!replacing) { go(); return; }
+    confirmText.textContent = asked + (message ? '\n' + message : '');
     confirmEl.hidden = false;
     ktd.state = 'asking';
     const answer = (yes) => {
@@ -822,6 +845,7 @@
     wake,
     imported,
     importPlan,
+    planChange,
     saved,
     flushed() { return ktd.flushed; },
     failed(why) {

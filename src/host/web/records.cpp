@@ -4,7 +4,6 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -15,7 +14,6 @@
 #include "ktd-data/recordset.h"
 #include "data/atomic_file.h"
 #include "data/textio.h"
-#include "text/cp932.h"
 #include "host/web/zip.h"
 
 namespace host::records {
@@ -178,8 +176,7 @@ std::string skipped_text(const std::vector<std::string>& names) {
 
 const std::string kNothingChanged = text(u8"何も変えていません。");
 
-// A record set as it stands with the files `lookup` finds: its player and the times
-// its questions were asked, over all its score files.
+// A record set as it stands with the files `lookup` finds.
 struct SetState {
     bool there = false;
     std::string player;
@@ -194,7 +191,7 @@ SetState set_state(const std::string& info_name, Lookup lookup) {
     ktdtool::Diagnostics diag;
     if (!info || !ktdtool::read_information_file(info->data, parsed, diag)) return st;
     st.there = true;
-    st.player = cp932::to_utf8(parsed.player).value_or(parsed.player);
+    st.player = parsed.player;
     for (const std::string& score : parsed.score_files) {
         const File* f = lookup(score);
         ktdtool::ScoreTable table;
@@ -205,7 +202,8 @@ SetState set_state(const std::string& info_name, Lookup lookup) {
     return st;
 }
 
-// The lines that say what the files would change, the record sets first.
+// What the plan's files would change: the stored files they replace, and the record sets
+// whose information file comes in or one of whose score files does.
 void describe_changes(Plan& plan, const std::filesystem::path& dir) {
     const std::vector<File> folder = collect(dir);
     auto find_in = [](const std::vector<File>& files, const std::string& name) -> const File* {
@@ -218,7 +216,8 @@ void describe_changes(Plan& plan, const std::filesystem::path& dir) {
         const File* f = find_in(plan.files, n);
         return f ? f : find_in(folder, n);
     };
-    // The sets whose information file comes in, or one of whose score files does.
+    for (const File& f : plan.files)
+        if (const File* old = now(f.name); old && old->data != f.data) plan.replaced.push_back(f.name);
     std::vector<std::string> sets;
     auto add_set = [&](const std::string& n) {
         for (const std::string& s : sets)
@@ -235,27 +234,12 @@ void describe_changes(Plan& plan, const std::filesystem::path& dir) {
         for (const std::string& score : parsed.score_files)
             if (find_in(plan.files, score)) add_set(f.name);
     }
-    std::string lines, older;
     for (const std::string& set : sets) {
         const SetState before = set_state(set, now), after = set_state(set, then);
         if (before.there && before.asked == after.asked && before.player == after.player) continue;
-        const std::string& player = after.there ? after.player : before.player;
-        lines += text(u8"・") + set + text(u8"（") + player + text(u8"）: 出題 ") +
-                 (before.there ? count_text(static_cast<std::uint64_t>(before.asked)) + text(u8" 回")
-                               : text(u8"記録なし")) +
-                 text(u8" → 控えでは ") + count_text(static_cast<std::uint64_t>(after.asked)) + text(u8" 回\n");
-        if (before.there && after.asked < before.asked) older += (older.empty() ? "" : text(u8"、")) + set;
+        plan.changes.push_back({set, after.there ? after.player : before.player, before.there, before.asked, after.asked});
+        if (before.there && after.asked < before.asked) plan.older = true;
     }
-    std::vector<std::string> replaced;
-    for (const File& f : plan.files)
-        if (const File* old = now(f.name); old && old->data != f.data) replaced.push_back(f.name);
-    if (replaced.empty()) return;
-    plan.older = !older.empty();
-    plan.question = text(u8"読み込むと、保存されている次のファイルが置き換わります: ") + join(replaced) + text(u8"\n") + lines;
-    if (plan.older)
-        plan.question += text(u8"この控えは保存されている記録より古いものです（") + older +
-                         text(u8" は出題の回数が減ります）。読み込むと、その後の成績は消えます。\n");
-    plan.question += text(u8"読み込みますか？（置き換えたファイルは「元に戻す」で戻せます）");
 }
 
 Plan plan_inputs(std::vector<Input>& inputs, const std::filesystem::path& dir) {
@@ -341,25 +325,26 @@ Plan plan_inputs(std::vector<Input>& inputs, const std::filesystem::path& dir) {
 } // namespace
 
 Plan plan_import(const std::vector<File>& picked, const std::filesystem::path& dir) {
-    std::vector<zip::MemorySource> sources;
+    std::vector<zip::Source> sources;
     sources.reserve(picked.size());
     std::vector<Input> inputs;
-    for (const File& p : picked) inputs.push_back({p.name, sources.emplace_back(p.data)});
+    for (const File& p : picked) inputs.push_back({p.name, sources.emplace_back(std::string_view(p.data))});
     return plan_inputs(inputs, dir);
 }
 
 Plan plan_import_staged(const std::filesystem::path& staging, const std::vector<std::string>& names,
                         const std::filesystem::path& dir) {
-    std::vector<std::unique_ptr<zip::FileSource>> sources;
+    std::vector<zip::Source> sources;
+    sources.reserve(names.size());
     std::vector<Input> inputs;
     for (const std::string& n : names) {
-        sources.push_back(std::make_unique<zip::FileSource>((staging / n).string()));
-        if (!sources.back()->is_open()) {
+        zip::Source& src = sources.emplace_back(zip::Source::file((staging / n).string()));
+        if (!src.is_open()) {
             Plan p;
             p.message = n + text(u8" を読めませんでした。") + kNothingChanged;
             return p;
         }
-        inputs.push_back({n, *sources.back()});
+        inputs.push_back({n, src});
     }
     return plan_inputs(inputs, dir);
 }

@@ -43,13 +43,20 @@ struct Outcome {
 
 // What an import would do, decided before anything is written.
 struct Plan {
+    // A record set the import changes: its player (Shift-JIS) and the times its questions
+    // were asked, over all its score files, now and after the import.
+    struct Change {
+        std::string set, player;
+        bool stored = false;   // false: a new record set
+        long asked_now = 0, asked_then = 0;
+    };
     bool ok = false;                    // every one of the program's files passed
     std::vector<File> files;            // to write, named as in the folder where there
     std::vector<std::string> kept;      // of those, the names the folder already has
+    std::vector<std::string> replaced;  // of those, the ones whose contents would change
+    std::vector<Change> changes;
+    bool older = false;                 // a stored record set would have fewer asked
     std::vector<std::string> skipped;
-    bool older = false;                 // a record set would have fewer questions asked
-    std::string question;               // the changes, and the question whether to go on;
-                                        // empty when nothing stored would change
     std::string message;                // the refusal, or what was left out
 };
 

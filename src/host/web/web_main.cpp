@@ -34,8 +34,15 @@ EM_ASYNC_JS(void, js_flushed, (), { await ktdPage.flushed(); });
 EM_JS(void, js_first_start_failed, (const char* why), { ktdPage.failed(UTF8ToString(why)); });
 EM_JS(void, js_ended, (int status), { ktdPage.ended(status); });
 EM_JS(void, js_imported, (int ok, const char* message), { ktdPage.imported(!!ok, UTF8ToString(message)); });
-EM_JS(void, js_import_plan, (int ok, const char* question, const char* message, const char* kept, const char* added), {
-    ktdPage.importPlan(!!ok, UTF8ToString(question), UTF8ToString(message), UTF8ToString(kept), UTF8ToString(added));
+// One record set an import would change; its player's name is Shift-JIS.
+EM_JS(void, js_plan_change, (const char* set, const char* player, int player_size, int stored, double now, double then), {
+    ktdPage.planChange(UTF8ToString(set), HEAPU8.slice(player, player + player_size), !!stored, now, then);
+});
+// The outcome of the checks; names one a line.
+EM_JS(void, js_import_plan, (int ok, const char* message, const char* kept, const char* added, const char* replaced,
+                             int older), {
+    ktdPage.importPlan(!!ok, UTF8ToString(message), UTF8ToString(kept), UTF8ToString(added), UTF8ToString(replaced),
+                       !!older);
 });
 
 namespace {
@@ -143,12 +150,16 @@ EMSCRIPTEN_KEEPALIVE int ktd_web_out_size() { return static_cast<int>(g_out.size
 // through ktdPage.importPlan what would change, and commits or cancels it.
 EMSCRIPTEN_KEEPALIVE void ktd_web_import(const char* dir, const char* names) {
     g_plan = host::records::plan_import_staged(dir, lines_of(names), kDataDir);
-    std::string kept, added;
+    std::string kept, added, replaced;
     for (const host::records::File& f : g_plan.files) {
         const bool is_kept = std::find(g_plan.kept.begin(), g_plan.kept.end(), f.name) != g_plan.kept.end();
         (is_kept ? kept : added) += f.name + "\n";
     }
-    js_import_plan(g_plan.ok, g_plan.question.c_str(), g_plan.message.c_str(), kept.c_str(), added.c_str());
+    for (const std::string& n : g_plan.replaced) replaced += n + "\n";
+    for (const host::records::Plan::Change& c : g_plan.changes)
+        js_plan_change(c.set.c_str(), c.player.data(), static_cast<int>(c.player.size()), c.stored,
+                       static_cast<double>(c.asked_now), static_cast<double>(c.asked_then));
+    js_import_plan(g_plan.ok, g_plan.message.c_str(), kept.c_str(), added.c_str(), replaced.c_str(), g_plan.older);
     if (!g_plan.ok) g_plan = {};
 }
 EMSCRIPTEN_KEEPALIVE void ktd_web_import_commit() {

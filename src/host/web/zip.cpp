@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/web/inflate.h"
 
@@ -109,26 +114,45 @@ std::string write(const std::vector<Entry>& entries, std::uint16_t dos_date, std
 
 bool looks_like_zip(std::string_view data) { return data.size() >= 4 && get32(data, 0) == kLocalSig; }
 
-bool MemorySource::read(std::size_t at, std::size_t n, std::string& out) {
-    if (at > bytes_.size() || n > bytes_.size() - at) return false;
-    out.assign(bytes_.substr(at, n));
+Source Source::file(const std::string& path) {
+    Source s;
+    s.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (s.fd_ >= 0 && ::fstat(s.fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        s.size_ = static_cast<std::size_t>(st.st_size);
+    } else if (s.fd_ >= 0) {
+        ::close(s.fd_);
+        s.fd_ = kClosed;
+    } else {
+        s.fd_ = kClosed;
+    }
+    return s;
+}
+
+Source::Source(Source&& other) noexcept
+    : bytes_(other.bytes_), fd_(std::exchange(other.fd_, kClosed)), size_(other.size_) {}
+
+Source::~Source() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool Source::read(std::size_t at, std::size_t n, std::string& out) {
+    if (!is_open() || at > size_ || n > size_ - at) return false;
+    if (fd_ == kMemory) {
+        out.assign(bytes_.substr(at, n));
+        return true;
+    }
+    out.resize(n);
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t got = ::pread(fd_, out.data() + done, n - done, static_cast<off_t>(at + done));
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
     return true;
 }
 
-FileSource::FileSource(const std::string& path) : in_(path, std::ios::binary) {
-    if (in_ && in_.seekg(0, std::ios::end)) size_ = static_cast<std::size_t>(in_.tellg());
-    else in_.close();
-}
-
-bool FileSource::read(std::size_t at, std::size_t n, std::string& out) {
-    if (!in_.is_open() || at > size_ || n > size_ - at) return false;
-    out.resize(n);
-    in_.clear();
-    return static_cast<bool>(in_.seekg(static_cast<std::streamoff>(at)).read(out.data(), static_cast<std::streamsize>(n)));
-}
-
 ReadResult read(std::string_view a) {
-    MemorySource s(a);
+    Source s(a);
     return read(s);
 }
 

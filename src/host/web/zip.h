@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,34 +40,26 @@ struct ReadResult {
 };
 
 // Where an archive is read from, a piece at a time: the directory is checked before
-// anything of the size it claims is read.
+// anything of the size it claims is read. (One class without streams: in the page's
+// program every indirect call counts as one that may wait, which costs code.)
 class Source {
 public:
-    virtual ~Source() = default;
-    virtual std::size_t size() const = 0;
+    explicit Source(std::string_view bytes) : bytes_(bytes), size_(bytes.size()) {}
+    // The file at `path`; is_open() is false when it cannot be read.
+    static Source file(const std::string& path);
+    Source(Source&& other) noexcept;
+    Source& operator=(Source&&) = delete;
+    ~Source();
+    bool is_open() const { return fd_ != kClosed; }
+    std::size_t size() const { return size_; }
     // The `n` bytes at `at` into `out`; false when they are not all there.
-    virtual bool read(std::size_t at, std::size_t n, std::string& out) = 0;
-};
-
-class MemorySource final : public Source {
-public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t size() const override { return bytes_.size(); }
-    bool read(std::size_t at, std::size_t n, std::string& out) override;
+    bool read(std::size_t at, std::size_t n, std::string& out);
 
 private:
+    static constexpr int kMemory = -2, kClosed = -1;
+    Source() = default;
     std::string_view bytes_;
-};
-
-class FileSource final : public Source {
-public:
-    explicit FileSource(const std::string& path);
-    bool is_open() const { return in_.is_open(); }
-    std::size_t size() const override { return size_; }
-    bool read(std::size_t at, std::size_t n, std::string& out) override;
-
-private:
-    std::ifstream in_;
+    int fd_ = kMemory;
     std::size_t size_ = 0;
 };
 
