@@ -472,9 +472,13 @@
       if (!entries) return null;
       const stored = new Map(entries);
       const newer = keptFiles(stored);
-      if (!newer.length) return stored;
+      const forget = () => { try { localStorage.removeItem(PENDING_KEY); } catch (e) { /* none */ } };
+      if (!newer.length) {
+        forget();
+        return stored;
+      }
       return putFiles(newer).then(() => {
-        try { localStorage.removeItem(PENDING_KEY); } catch (e) { /* none */ }
+        forget();
         for (const [n, v] of newer) stored.set(n, v);
         return stored;
       });
@@ -793,10 +797,18 @@
     }
   } catch (e) { /* none */ }
 
-  // Closing the tab is closing the window: the program ends as it does then.
+  // Closing the tab is closing the window: the program ends as it does then. Some
+  // browsers run nothing more of a closing page once this handler returns, so the
+  // settings are written first, at once, as that end writes them.
+  // A tab that is hidden may be closed without another word: the settings are stored then.
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState !== 'hidden' || reloading || !running || ended || handedOver) return;
+    Module._ktd_web_save_settings();
+  });
   window.addEventListener('pagehide', () => {
-    if (reloading || !running || ended) return;
+    if (reloading || !running || ended || handedOver) return;
     closing = true;
+    Module._ktd_web_save_settings();
     call(Module._ktd_web_quit);
   });
 

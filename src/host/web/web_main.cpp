@@ -136,11 +136,17 @@ EMSCRIPTEN_KEEPALIVE void ktd_web_digits_as_keypad(int on) { g_host.set_digits_a
 // The archive of the program's files: its bytes at ktd_web_out(), ktd_web_out_size() long.
 // (The page calls these functions directly from its event handlers, while the program is
 // suspended: none of them may wait.)
-EMSCRIPTEN_KEEPALIVE void ktd_web_export() {
-    // The settings go along as they are now, not as the last end left them.
+// Writes the settings file as the program's end would, without waiting: a closing tab
+// may not run the program any further.
+EMSCRIPTEN_KEEPALIVE void ktd_web_save_settings() {
     g_may_wait = false;
     save_settings_in_force();
     g_may_wait = true;
+}
+
+EMSCRIPTEN_KEEPALIVE void ktd_web_export() {
+    // The settings go along as they are now, not as the last end left them.
+    ktd_web_save_settings();
     g_out = host::records::archive(host::records::collect(kDataDir), g_host.unix_seconds());
 }
 EMSCRIPTEN_KEEPALIVE const char* ktd_web_out() { return g_out.c_str(); }
