@@ -208,7 +208,7 @@
       const req = el.requestFullscreen || el.webkitRequestFullscreen;
       if (req) req.call(el);
     }
-    canvas.focus({ preventScroll: true });
+    focusInput();
   });
 
   // ---- keys ---------------------------------------------------------------------------
@@ -217,10 +217,13 @@
   digitsBox.addEventListener('change', () => {
     settings.set('digits-keypad', digitsBox.checked ? '1' : '0');
     call(Module._ktd_web_digits_as_keypad, digitsBox.checked ? 1 : 0);
-    canvas.focus({ preventScroll: true });
+    focusInput();
   });
 
   let reading = false;
+  // Keys and typed text go where the program takes them: the text field while a line is
+  // read, else the picture; a click on the picture or a button leaves them there.
+  function focusInput() { (reading ? textInput : canvas).focus({ preventScroll: true }); }
 
   function sendKey(code, e) {
     const caps = e && e.getModifierState ? e.getModifierState('CapsLock') : false;
@@ -271,8 +274,8 @@
     userGesture();
     const b = buttonOf(e);
     if (b) call(Module._ktd_web_mouse_button, b, 1);
-    canvas.focus({ preventScroll: true });
-    if (!reading) e.preventDefault();
+    focusInput();
+    e.preventDefault();
   });
   window.addEventListener('mouseup', (e) => {
     const b = buttonOf(e);
@@ -294,6 +297,7 @@
     const on = touchKeys.hidden;
     settings.set('touch-keys', on ? '1' : '0');
     showTouch(on);
+    focusInput();
   });
   document.addEventListener('pointerdown', userGesture, true);
   touchKeys.addEventListener('pointerdown', (e) => e.preventDefault());
@@ -658,7 +662,7 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(a.href), 60000);
     say('記録を保存しました: ' + a.download);
-    canvas.focus({ preventScroll: true });
+    focusInput();
   });
 
   let staging = 0, importing = null;
