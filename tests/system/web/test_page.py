@@ -1,0 +1,481 @@
+"""The web page, opened from file://, in each browser engine against the headless host:
+every picture the page shows at a checkpoint must equal the headless host's picture for
+the same input, pixel for pixel, and the files it stores must be the headless host's.
+
+Run through scripts/web-test, which sets KTD_WEB_PAGE (the page), KTD_BUILD (the normal
+build, whose ktd makes the reference pictures), KTD_WEB_ENGINES (chromium,firefox,webkit)
+and KTD_WEB_FAILURES (where the pictures and files of a failure are kept).
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+sys.dont_write_bytecode = True   # nothing written beside the scripts
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import web_browser as wb  # noqa: E402
+
+PAGE = os.environ.get("KTD_WEB_PAGE", os.path.join(ROOT, "build-web", "tokinowatari.html"))
+BUILD = os.environ.get("KTD_BUILD", os.path.join(ROOT, "build"))
+FAILURES = os.environ.get("KTD_WEB_FAILURES",
+                          os.path.join(os.path.dirname(os.path.abspath(PAGE)), "web-test-failure"))
+STEP_LIMIT = 20          # seconds for the page to reach one checkpoint's picture
+IDLE_SETTLE = 3
+IDLE_SECONDS = 20
+NAME_SJIS = "花子".encode("cp932")
+# Renderer clock ticks allowed in IDLE_SECONDS at a waiting screen. Any script of the page
+# (a timer, a frame loop, WebAssembly) makes hundreds; the engine's own housekeeping (its
+# garbage collector, the compositor) a few: up to 16 in 20 s for Chromium with the
+# minimal reference page of bench/web.py, which runs nothing after its one frame.
+IDLE_TICKS = 20
+
+def answers(steps):
+    """The year-entry answers of the session (ten-key presses and RETURN), in order."""
+    return [s for s in steps if s[0] == "key" and s[1][0].startswith("KP")]
+
+
+def differing(a, b):
+    return [n for n in sorted(set(a) | set(b)) if a.get(n) != b.get(n)]
+
+
+def describe(bad, got, want):
+    return ", ".join(f"{n} ({'missing' if n not in got else 'extra' if n not in want else 'different'})"
+                     for n in bad)
+
+
+def menu_steps(steps):
+    """The session's steps up to its main menu."""
+    return steps[:steps.index(("shot", "05-menu")) + 1]
+
+
+def recording_steps(steps, prefix="p"):
+    """A set in test mode recorded in a new record set pp, then the farewell (the program
+    ends); and the steps of the next start, at the record-set menu and its chart."""
+    ans = answers(steps)
+    first = [("shot", "p01-record-set-name"), ("type", "pp"), ("key", ["RETURN"]),
+             ("shot", "p02-player-name"), ("type", "Jiro"), ("key", ["RETURN"]),
+             ("shot", "p03-menu"), ("key", ["DOWN"] * 5 + ["RETURN"]),
+             ("shot", "p04-test-mode"), ("key", ["RETURN"]), ("shot", "p05-question"),
+             # The first answer wrong once, so that the chart shows more than one colour.
+             ("key", ["KP1", "RETURN"]), ("shot", "p06-wrong")]
+    first += ans + [ans[0], ("shot", "p07-after-set"), ("key", ["ESC"]),
+                    ("shot", "p08-chart"), ("key", ["ESC"]), ("shot", "p09-farewell"),
+                    ("key", ["RETURN"])]
+    again = [("shot", f"{prefix}10-record-sets"), ("key", ["RETURN"]),
+             ("shot", f"{prefix}11-chart-again")]
+    return first, again
+
+
+class Session:
+    """A sequence of steps (web_browser.e2e_steps) played on the headless host, which
+    makes the reference pictures, and on the page."""
+
+    def __init__(self, t, name):
+        self.t, self.name = t, name
+        self.folder = os.path.join(t.work, name)       # the headless host's data folder
+        self.refs = os.path.join(t.work, name + "-ref")
+        os.makedirs(self.folder)
+        os.makedirs(self.refs)
+        shutil.copy(os.path.join(BUILD, "kotoden.dat"), self.folder)
+        self.part = 0
+
+    def reference(self, steps):
+        """Runs the headless host through STEPS in this session's folder (a part of the
+        session: each part is one run of the program)."""
+        lines = []
+        for s in steps:
+            if s[0] == "shot":
+                lines.append(f"shot {os.path.join(self.refs, s[1])}.png")
+            elif s[0] == "key":
+                lines += [f"key {k}" for k in s[1]]
+            elif s[0] == "type":
+                lines.append(f"type {s[1]}")
+            elif s[0] == "compose":
+                lines.append(f"type {s[2]}")
+        self.part += 1
+        wb.headless(os.path.join(BUILD, "ktd"), self.folder,
+                    os.path.join(self.t.work, f"{self.name}-{self.part}.ktds"), lines)
+        for s in steps:
+            if s[0] == "shot" and not os.path.exists(os.path.join(self.refs, s[1] + ".png")):
+                self.t.fail(f"the headless run did not reach '{s[1]}'")
+
+    def play(self, b, steps, touch=False):
+        """Plays STEPS on the page; a checkpoint that does not come fails the test."""
+        for s in steps:
+            if s[0] == "shot":
+                self.t.expect(b, self.ref(s[1]), f"{self.name}-{s[1]}")
+            else:
+                wb.give(b, s, touch)
+
+    def ref(self, shot):
+        return os.path.join(self.refs, shot + ".png")
+
+    def files(self):
+        out = {}
+        for name in os.listdir(self.folder):
+            with open(os.path.join(self.folder, name), "rb") as f:
+                out[name] = f.read()
+        return out
+
+
+class PageTests:
+    """The page's tests in one engine (ENGINE, a key of web_browser.ENGINES)."""
+
+    engine = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.started = time.monotonic()
+        cls.steps = wb.e2e_steps()
+        cls.failures = os.path.join(FAILURES, cls.engine)
+        shutil.rmtree(cls.failures, ignore_errors=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        print(f"\n{cls.engine}: its tests took {time.monotonic() - cls.started:.0f} s",
+              file=sys.stderr, flush=True)
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix=f"ktd-web-{self.engine}-")
+        self.browsers = []
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.addCleanup(self.close_browsers)
+
+    def close_browsers(self):
+        for b in self.browsers:
+            b.close()
+
+    # ---- helpers
+    def browser(self, name, **kw):
+        b = wb.ENGINES[self.engine](os.path.join(self.work, name + "-profile"), **kw)
+        self.browsers.append(b)
+        return b
+
+    def keep(self, name, data):
+        os.makedirs(self.failures, exist_ok=True)
+        with open(os.path.join(self.failures, name), "wb") as f:
+            f.write(data)
+
+    def fail(self, msg=None):
+        errors = [e for b in self.browsers for e in b.errors()]
+        if errors:
+            msg = f"{msg}\n  the page's errors: " + "\n  ".join(errors)
+        raise self.failureException(msg)
+
+    def expect(self, b, png, label, limit=STEP_LIMIT):
+        """The page must come to the picture PNG and wait for input there."""
+        r = b.wait_picture(wb.png_rgba(png), limit)
+        if r["ok"]:
+            return
+        got = b.canvas_png()
+        if got:
+            self.keep(label + ".page.png", got)
+        with open(png, "rb") as f:
+            self.keep(label + ".expected.png", f.read())
+        if r.get("canvas") != [wb.W, wb.H]:
+            self.fail(f"'{label}': the canvas is {r.get('canvas')}, not {wb.W} x {wb.H}")
+        if r["diff"] < 0:
+            self.fail(f"'{label}': the page never waited for input within {limit} s "
+                      f"(ktd.waiting stayed false; {r['frames']} frames)")
+        self.fail(f"'{label}': the picture differs from the headless one in {r['diff']} "
+                  f"pixels after {limit} s (ktd.waiting {r['waiting']}); kept in {self.failures}")
+
+    def expect_files(self, got, want, what):
+        bad = differing(got, want)
+        if bad:
+            for n in bad:
+                if n in got:
+                    self.keep(f"{what}-{n}.page", got[n])
+                if n in want:
+                    self.keep(f"{what}-{n}.expected", want[n])
+            self.fail(f"{what}: files differ: {describe(bad, got, want)}")
+
+    def recorded(self, name, **kw):
+        """A browser whose page recorded a test set in record set pp and ended; the
+        headless session beside it."""
+        first, again = recording_steps(self.steps)
+        s = Session(self, name)
+        s.reference(first)
+        b = self.browser(name, **kw)
+        b.open(PAGE)
+        s.play(b, first)
+        self.expect_files(b.files(), s.files(), f"{name}-recorded")
+        return b, s
+
+    def save_records(self, b):
+        """Clicks 記録を保存; returns the path of the archive the browser saved and its
+        files by name (one folder inside, checked)."""
+        for n in os.listdir(b.downloads):
+            os.remove(os.path.join(b.downloads, n))
+        b.click("#save-records")
+        until, archives = time.monotonic() + 15, []
+        while time.monotonic() < until:
+            names = os.listdir(b.downloads)
+            archives = [n for n in names if n.endswith(".zip")]
+            # A download in progress has a partial file beside it.
+            if archives and not any(n.endswith((".part", ".download")) for n in names):
+                break
+            time.sleep(0.1)
+        if len(archives) != 1:
+            self.fail(f"記録を保存 gave {archives or 'no archive'} within 15 s")
+        path = os.path.join(b.downloads, archives[0])
+        with zipfile.ZipFile(path) as z:
+            if z.testzip() is not None:
+                self.fail(f"{archives[0]}: a damaged member")
+            names = z.namelist()
+            members = [n for n in names if not n.endswith("/")]
+            folders = {n.split("/", 1)[0] for n in names}
+            if len(folders) != 1 or any(n.count("/") != 1 for n in members):
+                self.fail(f"{archives[0]} does not unpack into one folder: {names}")
+            return path, {n.split("/", 1)[1]: z.read(n) for n in members}
+
+    def load_records(self, b, paths, limit=15):
+        """Picks PATHS in 記録を読み込む; returns the message the page answers with, once
+        the page has stored what it took (it may start again with it: then the message
+        is waited for on the new page)."""
+        b.js("window.__before_import = true;"
+             "const e = document.getElementById('message'); if (e) e.textContent = '';")
+        b.set_files("#load-records", paths)
+        until = time.monotonic() + limit
+        text = quiet = None
+        while time.monotonic() < until:
+            try:
+                same, now = b.js("const e = document.getElementById('message');"
+                                 "return [!!window.__before_import, e ? e.textContent.trim() : ''];")
+            except Exception:   # the page is being replaced
+                time.sleep(0.05)
+                continue
+            if not same:
+                b.wait_ready()
+                if now:
+                    return now
+            elif now:
+                # The message in this page: done once it has stood a second with no reload.
+                if now != text:
+                    text, quiet = now, time.monotonic() + 1
+                elif time.monotonic() > quiet:
+                    b.files()   # after the last flush
+                    return now
+            time.sleep(0.05)
+        self.fail(f"no message in #message within {limit} s of 記録を読み込む")
+
+    def needs(self, what, reason):
+        if what not in wb.ENGINES[self.engine].can:
+            self.skipTest(reason)
+
+    # ---- the tests
+    def test_session_pictures(self):
+        """The whole session keyed on the keyboard (NumLock switched off half-way): its
+        pictures and the files it leaves; the PC-98 keys are kept from the browser."""
+        s = Session(self, "pictures")
+        s.reference(self.steps)
+        b = self.browser("pictures")
+        b.open(PAGE)
+        # Whether the page keeps each key from the browser (listened for after the page's
+        # own listeners, on the way back up).
+        b.js("window.__keys = []; addEventListener('keydown', e => "
+             "window.__keys.push([e.code, e.defaultPrevented, e.target.id || e.target.tagName]));")
+        s.play(b, self.steps)
+        self.expect_files(b.files(), s.files(), "after the session")
+        pc98 = {key[0] for key in wb.KEYS.values()}
+        seen = [k for k in b.js("return window.__keys")
+                if k[0] in pc98 and not k[0].startswith(("Key", "Digit"))]
+        self.assertTrue(seen, "no key event of a PC-98 key reached the page's window")
+        through = sorted({k[0] for k in seen if not k[1]})
+        self.assertFalse(through, f"keys the program reads are left to the browser: {through}")
+
+    def test_records_kept_across_reload(self):
+        """A recorded test set and the farewell, then a reload: the stored files byte for
+        byte, the record-set menu and the chart."""
+        b, s = self.recorded("reload")
+        stored = b.files()
+        _, again = recording_steps(self.steps)
+        s.reference(again)
+        b.reload()
+        self.expect_files(b.files(), stored, "after the reload")
+        s.play(b, again)
+
+    def test_records_kept_across_restart(self):
+        """The same, with the browser ended and started again on the same profile."""
+        self.needs("restart", f"{self.engine}: its driver cannot start a browser again on "
+                              "the same profile (the automation mode's storage is in memory)")
+        b, s = self.recorded("restart")
+        stored = b.files()
+        _, again = recording_steps(self.steps, "r")
+        s.reference(again)
+        b.restart()
+        b.open(PAGE)
+        self.expect_files(b.files(), stored, "after the restart")
+        s.play(b, again)
+
+    def test_moving_records(self):
+        """記録を保存, then 記録を読み込む in a new profile: byte-identical files, also
+        from a deflated copy; a damaged score file is refused, naming it, with nothing
+        lost."""
+        b, s = self.recorded("moving", downloads=os.path.join(self.work, "downloads"))
+        s.reference(recording_steps(self.steps)[1])   # the pictures of the next start
+        stored = b.files()
+        path, saved = self.save_records(b)
+        lower = {n.lower() for n in saved}
+        missing = [n for n in ["ktd.sys", "recpp.rec", "arpp.rec", "brpp.rec", "crpp.rec"]
+                   if n not in lower]
+        self.assertFalse(missing, f"the archive lacks {missing} (has {sorted(saved)})")
+        self.expect_files(saved, stored, "the archive")
+
+        c = self.browser("moving-fresh")
+        c.open(PAGE)
+        before = c.files()
+        answer = self.load_records(c, [path])
+        after = c.files()
+        wrong = [n for n in saved if after.get(n) != saved[n]]
+        if wrong:
+            self.expect_files({n: after[n] for n in wrong if n in after},
+                              {n: saved[n] for n in wrong}, f"imported ({answer!r})")
+        lost = [n for n in before if n not in after]
+        self.assertFalse(lost, f"記録を読み込む lost {lost}")
+
+        with self.subTest("a damaged score file"):
+            # Damaged the way a hand edit damages one: a streak that is no number.
+            lines = saved["arpp.rec"].split(b"\r\n")
+            lines[16] = b"1 x"
+            damaged = os.path.join(self.work, "damaged")
+            os.makedirs(damaged)
+            with open(os.path.join(damaged, "arpp.rec"), "wb") as f:
+                f.write(b"\r\n".join(lines))
+            text = self.load_records(c, [os.path.join(damaged, "arpp.rec")])
+            self.assertIn("arpp.rec", text.lower(), "the refusal does not name the file")
+            self.expect_files(c.files(), after, f"after the damaged arpp.rec ({text!r})")
+            # The imported record set is the one the program now finds.
+            c.reload()
+            self.expect(c, s.ref("p10-record-sets"), "moving-record-sets")
+
+        with self.subTest("a deflated copy"):
+            rezipped = os.path.join(self.work, "rezipped.zip")
+            with zipfile.ZipFile(path) as z, zipfile.ZipFile(rezipped, "w", zipfile.ZIP_DEFLATED) as out:
+                for n in z.namelist():
+                    out.writestr(n, z.read(n))
+            d = self.browser("moving-deflated")
+            d.open(PAGE)
+            answer = self.load_records(d, [rezipped])
+            got = d.files()
+            self.expect_files({n: got.get(n) for n in saved}, saved, f"deflated ({answer!r})")
+
+    def test_idle(self):
+        """20 s at the main menu: no frame, no measurable CPU in the page's renderer."""
+        s = Session(self, "idle")
+        steps = menu_steps(self.steps)
+        s.reference(steps)
+        b = self.browser("idle")
+        b.open(PAGE)
+        s.play(b, steps)
+        pid = b.page_renderer()
+        time.sleep(IDLE_SETTLE)     # the busy loop's own after-effects (its GC) pass
+        metrics = "metrics" in b.can
+        frames0, t0 = b.js("return window.ktd.frames"), wb.cpu_ticks(pid)
+        m0 = b.metrics() if metrics else None
+        time.sleep(IDLE_SECONDS)    # a real-time measurement of the browser
+        frames1, t1 = b.js("return window.ktd.frames"), wb.cpu_ticks(pid)
+        m1 = b.metrics() if metrics else None
+        figures = f"renderer {t1 - t0} clock ticks, {frames1 - frames0} frames in {IDLE_SECONDS} s"
+        script = 0
+        if metrics:
+            script = 1000 * (m1["ScriptDuration"] - m0["ScriptDuration"])
+            figures += (f", main-thread tasks {1000 * (m1['TaskDuration'] - m0['TaskDuration']):.1f}"
+                        f" ms, scripts {script:.1f} ms")
+        print(f"\n  {self.engine} idle: {figures}", file=sys.stderr, flush=True)
+        self.assertFalse(frames1 != frames0 or script > 1 or t1 - t0 > IDLE_TICKS,
+                         "the page does not sit still at the main menu: " + figures)
+
+    def test_typing_after_a_click(self):
+        """A click on the picture or on a button of the page while a line is read: the
+        keys typed next still reach the prompt."""
+        first, _ = recording_steps(self.steps)
+        steps = first[:first.index(("shot", "p03-menu")) + 1]
+        s = Session(self, "click")
+        s.reference(steps)
+        steps.insert(steps.index(("type", "pp")), ("click", "#screen"))
+        at = steps.index(("type", "Jiro"))
+        steps[at:at] = [("click", "#touch-toggle"), ("click", "#touch-toggle")]
+        b = self.browser("click")
+        b.open(PAGE)
+        s.play(b, steps)
+
+    def test_touch(self):
+        """One question set played by the on-screen keys on a tablet-sized screen."""
+        ans = answers(self.steps)
+        steps = [("shot", "t01-record-set-name"), ("type", "tb"), ("key", ["RETURN"]),
+                 ("shot", "t02-player-name"), ("type", "Hanako"), ("key", ["RETURN"]),
+                 ("shot", "t04-menu"), ("key", ["RETURN"]), ("shot", "t05-question")]
+        for i, a in enumerate(ans):
+            steps += [a, ("shot", f"t{6 + i:02d}-answered-{i + 1}")]
+        steps += [("key", ["ESC"]), ("shot", "t16-menu"), ("key", ["ESC"]),
+                  ("shot", "t17-farewell"), ("key", ["RETURN"])]
+        s = Session(self, "touch")
+        s.reference(steps)
+        b = self.browser("touch", size=(820, 1180), tablet=True)
+        b.open(PAGE)
+        shown = b.js("const k = document.getElementById('touch-keys');"
+                     "return !!k && k.getClientRects().length > 0 && getComputedStyle(k).visibility !== 'hidden';")
+        if "touch-screen" in b.can:
+            self.assertTrue(shown, "the on-screen keys are not shown on a touch screen")
+        else:
+            # No touch screen that the page can detect: the keys are asked for, as on a
+            # device that does not tell.
+            self.assertFalse(shown, "on-screen keys shown without a touch screen")
+            b.click("#touch-toggle")
+        s.play(b, steps, touch=True)
+        self.expect_files(b.files(), s.files(), "after the touch session")
+        sizes = b.js("return [...document.querySelectorAll('#touch-keys .pc98key')].map(k => "
+                     "{const r = k.getBoundingClientRect(); return Math.min(r.width, r.height);})")
+        self.assertGreaterEqual(min(sizes), 40, "an on-screen key smaller than a finger")
+
+    def test_input_method(self):
+        """The player's name composed by an input method, shown as the headless host shows
+        it and stored in the record set."""
+        self.needs("ime", f"{self.engine}: its driver has no input-method composition")
+        steps = [("shot", "i01-record-set-name"), ("type", "tb"), ("key", ["RETURN"]),
+                 ("shot", "i02-player-name"),
+                 ("compose", ["は", "はな", "はなこ", "花子"], "花子"), ("shot", "i03-name-composed"),
+                 ("key", ["RETURN"]), ("shot", "i04-menu")]
+        s = Session(self, "ime")
+        s.reference(steps)
+        b = self.browser("ime")
+        b.open(PAGE)
+        s.play(b, steps)
+        files = b.files()
+        rec = next((v for n, v in files.items() if n.lower() == "rectb.rec"), None)
+        self.assertIsNotNone(rec, "no record set rectb.rec was stored")
+        self.assertTrue(rec.startswith(NAME_SJIS + b"\r\n"),
+                        f"rectb.rec starts with {rec[:12]!r}, not the composed name 花子")
+        # The program still runs: its settings file is written only as it ends.
+        want = {n: v for n, v in s.files().items() if n != "ktd.sys"}
+        self.expect_files(files, want, "after the composed name")
+
+
+class Chromium(PageTests, unittest.TestCase):
+    engine = "chromium"
+
+
+class Firefox(PageTests, unittest.TestCase):
+    engine = "firefox"
+
+
+class WebKit(PageTests, unittest.TestCase):
+    engine = "webkit"
+
+
+ENGINE_TESTS = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}
+
+
+def load_tests(loader, tests, pattern):
+    """Only the engines named in KTD_WEB_ENGINES (all three by default)."""
+    names = os.environ.get("KTD_WEB_ENGINES", "chromium,firefox,webkit").split(",")
+    suite = unittest.TestSuite()
+    for name in names:
+        suite.addTests(loader.loadTestsFromTestCase(ENGINE_TESTS[name.strip()]))
+    return suite
