@@ -757,7 +757,7 @@
       Module._ktd_web_import_cancel();
       importing = null;
       say('読み込みをやめました。何も変えていません。');
-      canvas.focus({ preventScroll: true });
+      focusInput();
     };
     $('confirm-yes').onclick = () => answer(true);
     $('confirm-no').onclick = () => answer(false);
