@@ -365,6 +365,18 @@ class PageTests:
             got = d.files()
             self.expect_files({n: got.get(n) for n in saved}, saved, f"deflated ({answer!r})")
 
+    def test_archive_holds_settings(self):
+        """記録を保存 while the program runs: the archive holds ktd.sys as the program
+        writes it at its end."""
+        s = Session(self, "settings")
+        steps = menu_steps(self.steps)
+        s.reference(steps)   # the headless run ends there, writing its ktd.sys
+        b = self.browser("settings", downloads=os.path.join(self.work, "downloads"))
+        b.open(PAGE)
+        s.play(b, steps)
+        _, saved = self.save_records(b)
+        self.expect_files(saved, s.files(), "the archive of a running program")
+
     def test_idle(self):
         """20 s at the main menu: no frame, no measurable CPU in the page's renderer."""
         s = Session(self, "idle")
