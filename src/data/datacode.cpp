@@ -1,6 +1,6 @@
 #include "data/datacode.h"
 
-#include "data/textio.h"
+#include "dos/textio.h"
 
 // Questions the file never classifies stay outside every study range.
 DataCode::DataCode()

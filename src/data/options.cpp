@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "data/textio.h"
+#include "dos/textio.h"
 
 Options::Options() = default;
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "text/sjis.h"
-#include "data/textio.h"
+#include "dos/textio.h"
 #include "input/pc98.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "text/sjis.h"
-#include "data/textio.h"
+#include "dos/textio.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "host/common/png.h"
+#include "host/headless/png.h"
 #include "support/test_files.h"
 #include "text/sjis_literal.h"
 

@@ -17,7 +17,7 @@
 #include <iostream>
 #include <vector>
 
-#include "data/atomic_file.h"
+#include "dos/atomic_file.h"
 #include "data_test_util.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "data/recordfile.h"
 #include "text/sjis.h"
 #include "data_test_util.h"
-#include "host/common/png.h"
+#include "host/headless/png.h"
 #include "machine/machine.h"
 #include "text/sjis_literal.h"
 

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "data/atomic_file.h"
-#include "data/textio.h"
+#include "dos/atomic_file.h"
+#include "dos/textio.h"
 #include "data_test_util.h"
 #include "text/sjis_literal.h"
 

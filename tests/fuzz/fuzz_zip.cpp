@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "host/web/inflate.h"
-#include "host/web/zip.h"
+#include "formats/inflate.h"
+#include "formats/zip.h"
 
 namespace {
 

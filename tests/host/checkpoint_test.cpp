@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/common/png.h"
+#include "host/headless/png.h"
 #include "support/test_files.h"
 #include "host/headless/script_host.h"
 

@@ -13,7 +13,7 @@
 
 #include "check_screen.h"
 #include "app/entry.h"
-#include "host/common/png.h"
+#include "host/headless/png.h"
 #include "support/run_ktd.h"
 #include "support/test_files.h"
 #include "host/headless/script_host.h"

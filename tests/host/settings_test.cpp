@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/common/settings.h"
+#include "formats/settings.h"
 #include "support/test_files.h"
 
 namespace {

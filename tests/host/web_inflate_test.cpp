@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/web/inflate.h"
+#include "formats/inflate.h"
 #include "host/web/records.h"
-#include "host/web/zip.h"
+#include "formats/zip.h"
 #include "support/test_files.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "host/common/keys.h"
 #include "host/web/records.h"
 #include "host/web/web_keys.h"
-#include "host/web/zip.h"
+#include "formats/zip.h"
 #include "support/test_files.h"
 
 namespace {

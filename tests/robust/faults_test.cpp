@@ -10,7 +10,7 @@
 #include "data/options.h"
 #include "data/recordfile.h"
 #include "text/sjis.h"
-#include "data/textio.h"
+#include "dos/textio.h"
 #include "robust_support.h"
 #include "text/sjis_literal.h"
 

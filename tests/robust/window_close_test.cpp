@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../app/app_support.h"
-#include "host/common/png.h"
+#include "host/headless/png.h"
 #include "robust_support.h"
 #include "text/sjis_literal.h"
 

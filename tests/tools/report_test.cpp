@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "host/common/png.h"
+#include "host/headless/png.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;

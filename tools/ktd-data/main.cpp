@@ -9,8 +9,8 @@
 #include "report.h"
 #include "textfile.h"
 
-#include "data/atomic_file.h"
-#include "input/pc98.h"
+#include "dos/atomic_file.h"
+#include "dos/dos.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "recordset.h"
 
 #include "data/recordfile.h"
-#include "input/pc98.h"
+#include "dos/dos.h"
 #include "text/integer.h"
 #include "text/sjis.h"
 #include "textfile.h"

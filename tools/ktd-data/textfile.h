@@ -1,5 +1,5 @@
 // Bounded whole-file reads and the lines of a text, one at a time. Files are written
-// through the program's own writer, data/atomic_file.h.
+// through the program's own writer, dos/atomic_file.h.
 #pragma once
 
 #include <cstddef>

@@ -1,18 +1,7 @@
 // The headless host: no window and no sound. Input comes from a script, time is virtual,
 // pictures, text dumps and a beeper log are written on request.
 //
-// Script: UTF-8, one command a line; blank lines and lines starting with '#' are ignored.
-// Whenever the program waits for input, the host carries out the checkpoints it meets
-// (shot, text) and applies the next input command as one event:
-//   key NAME [N]        N presses (default 1), one per input request
-//   type TEXT           the rest of the line as typed text (converted to CP932)
-//   mouse DX DY         relative motion in mouse units
-//   button 1|2 down|up
-//   click               button 1 down, then up at the next request
-//   shot FILE           the picture as shown (640 x 400 PNG, blinking cells visible)
-//   text FILE           the text screen as UTF-8
-//   quit                the window is closed
-// After the last command every input request gets a quit event.
+// The script and what each command does: formats/script.h.
 #pragma once
 
 #include <cstdint>
@@ -21,15 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/script.h"
 #include "machine/host.h"
 #include "machine/machine.h"
 
 namespace host {
 
-struct ScriptError {
-    int line;               // 1-based; 0 when the script as a whole cannot be read
-    std::string message;
-};
+using ScriptError = formats::ScriptError;
 
 struct HeadlessOptions {
     bool mouse = false;                 // --mouse
@@ -63,17 +50,7 @@ public:
     // Frames the machine presented so far.
     int frames() const { return frames_; }
 
-    struct Command {
-        enum class Kind { key, type, mouse, button, click, shot, text, quit };
-        Kind kind = Kind::quit;
-        int line = 0;
-        std::uint16_t keyword = 0;
-        int count = 1;           // key presses
-        int dx = 0, dy = 0;      // mouse
-        int button = 0;
-        bool down = false;
-        std::string arg;         // CP932 text, or a file name
-    };
+    using Command = formats::ScriptCommand;
 
 private:
     void record(std::string line);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/common/beeper_wave.h"
-#include "host/common/settings.h"
+#include "formats/settings.h"
 #include "host/sdl/window_host.h"
 #include "machine/machine.h"
 

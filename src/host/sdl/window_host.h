@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "host/common/settings.h"
+#include "formats/settings.h"
 #include "machine/host.h"
 
 namespace host {

@@ -12,9 +12,9 @@
 #include "ktd-data/datafile.h"
 #include "ktd-data/diagnostics.h"
 #include "ktd-data/recordset.h"
-#include "data/atomic_file.h"
-#include "data/textio.h"
-#include "host/web/zip.h"
+#include "dos/atomic_file.h"
+#include "dos/textio.h"
+#include "formats/zip.h"
 
 namespace host::records {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/common/png.h"
+#include "host/headless/png.h"
 
 #include <png.h>
 

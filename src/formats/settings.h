@@ -36,7 +36,7 @@ std::string format_settings(const HostSettings& s);
 HostSettings load_settings(const std::filesystem::path& file);
 
 // Creates the folder when needed and replaces `file` through the program's one writer
-// (data/atomic_file.h). Returns an error message, empty on success.
+// (dos/atomic_file.h). Returns an error message, empty on success.
 std::string save_settings(const std::filesystem::path& file, const HostSettings& s);
 
 } // namespace host

@@ -1,4 +1,4 @@
-#include "data/atomic_file.h"
+#include "dos/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>

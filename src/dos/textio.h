@@ -2,7 +2,7 @@
 // stream read does them: leading blanks, tabs and line ends are skipped; a failed read
 // leaves its target unchanged and fails the stream, so every later read fails too.
 //
-// A file is opened and saved under the name dos_resolve gives (input/pc98.h), so names
+// A file is opened and saved under the name dos_resolve gives (dos/dos.h), so names
 // match without regard to case as they did under DOS.
 #pragma once
 
@@ -18,7 +18,7 @@ namespace textio {
 // as it never did under DOS, though the stream library here would open it.
 bool open(std::ifstream& in, const char* path);
 
-// Replaces a file of the program through the one writer (data/atomic_file.h). A failed
+// Replaces a file of the program through the one writer (dos/atomic_file.h). A failed
 // save is reported on standard error with the file and the reason; false then.
 bool save(const char* path, std::string_view contents);
 

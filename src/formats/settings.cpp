@@ -1,11 +1,11 @@
-#include "host/common/settings.h"
+#include "formats/settings.h"
 
 #include <charconv>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-#include "data/atomic_file.h"
+#include "dos/atomic_file.h"
 
 namespace host {
 namespace {

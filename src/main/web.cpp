@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "data/atomic_file.h"
+#include "dos/atomic_file.h"
 #include "host/common/places.h"
 #include "host/web/records.h"
 #include "host/web/web_host.h"

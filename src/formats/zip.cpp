@@ -1,4 +1,4 @@
-#include "host/web/zip.h"
+#include "formats/zip.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/web/inflate.h"
+#include "formats/inflate.h"
 
 namespace host::zip {
 namespace {

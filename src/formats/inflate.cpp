@@ -1,4 +1,4 @@
-#include "host/web/inflate.h"
+#include "formats/inflate.h"
 
 #include <array>
 #include <cstdint>

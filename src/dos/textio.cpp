@@ -1,4 +1,4 @@
-#include "data/textio.h"
+#include "dos/textio.h"
 
 #include <sys/stat.h>
 
@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "data/atomic_file.h"
-#include "text/sjis.h"
-#include "input/pc98.h"
+#include "dos/atomic_file.h"
+#include "dos/dos.h"
 #include "text/integer.h"
+#include "text/sjis.h"
 
 namespace textio {
 

@@ -13,7 +13,7 @@
 
 #include "app/entry.h"
 #include "host/common/places.h"
-#include "host/common/settings.h"
+#include "formats/settings.h"
 #include "host/headless/script_host.h"
 #include "machine/machine.h"
 #if KTD_WITH_SDL

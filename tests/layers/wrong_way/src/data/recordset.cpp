@@ -1,0 +1,2 @@
+#include "quiz/menufiles.h"
+#include <SDL.h>

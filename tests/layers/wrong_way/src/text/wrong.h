@@ -1,0 +1,3 @@
+#pragma once
+#include "text/cp932.h"
+#include "machine/machine.h"
