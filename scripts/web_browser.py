@@ -15,18 +15,20 @@ inside the page besides the canvas. Shared by scripts/web-test, bench/web.py and
 scripts/web-screenshots.
 """
 
+import atexit
 import base64
 import json
 import os
 import queue
-import shutil
 import subprocess
 import sys
 import threading
 import time
+import weakref
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ktdtest import procs  # noqa: E402
@@ -35,6 +37,9 @@ from ktdtest.xvfb import Xvfb  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 W, H = 640, 400
+# Every call of a WebDriver ends within this time, even when the browser hangs; longer than
+# the scripts' own limit (set_script_timeout), so that those report first.
+RemoteConnection.set_timeout(240)
 CHROMEDRIVER = "/usr/bin/chromedriver"
 
 
@@ -163,6 +168,20 @@ def png_rgba(path):
     return out
 
 
+# The browsers not closed yet: closed at the latest as Python ends (an interrupted test run
+# leaves no browser, driver or X server behind).
+_OPEN = weakref.WeakSet()
+
+
+@atexit.register
+def _close_all():
+    for b in list(_OPEN):
+        try:
+            b.close()
+        except Exception:  # going anyway
+            pass
+
+
 class Page:
     """One browser with its own profile folder, showing the page in one tab or more.
     CAN names what this engine's driver can do beyond the common ground: "restart" (the
@@ -178,6 +197,7 @@ class Page:
         self.downloads = downloads
         self.tablet = tablet
         self.numlock = True
+        _OPEN.add(self)
         os.makedirs(profile, exist_ok=True)
         if downloads:
             os.makedirs(downloads, exist_ok=True)

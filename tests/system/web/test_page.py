@@ -177,6 +177,10 @@ class PageTests:
             self.keep(label + ".page.png", got)
         with open(png, "rb") as f:
             self.keep(label + ".expected.png", f.read())
+        try:
+            b.screenshot(os.path.join(self.failures, label + ".viewport.png"))
+        except Exception:  # the picture of the canvas is what counts
+            pass
         if r.get("canvas") != [wb.W, wb.H]:
             self.fail(f"'{label}': the canvas is {r.get('canvas')}, not {wb.W} x {wb.H}")
         if r["diff"] < 0:
