@@ -1,12 +1,15 @@
 #include "dos/atomic_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if __has_include(<sys/xattr.h>) && !defined(__EMSCRIPTEN__)
@@ -152,13 +155,41 @@ bool take_over(int fd, const std::string& target, const struct stat& old)
     return ::fchmod(fd, mode) == 0 && copy_xattrs(target, fd);
 }
 
+constexpr std::string_view kTempMark = ".tmp";
+
+std::string temp_name(const std::string& target, pid_t pid, unsigned n)
+{
+    return target + std::string(kTempMark) + std::to_string(pid) + "-" + std::to_string(n);
+}
+
+// The PID of a temporary file's name "NAME.tmpPID-N" with its NAME; 0 for any other name.
+pid_t temp_pid(std::string_view name, std::string_view& of)
+{
+    const auto mark = name.rfind(kTempMark);
+    if (mark == std::string_view::npos || mark == 0) return 0;
+    of = name.substr(0, mark);
+    const char* p = name.data() + mark + kTempMark.size();
+    const char* const end = name.data() + name.size();
+    const auto digits = [&](auto& value) {
+        if (p == end || *p < '0' || *p > '9') return false;
+        const auto r = std::from_chars(p, end, value);
+        if (r.ec != std::errc()) return false;
+        p = r.ptr;
+        return true;
+    };
+    pid_t pid = 0;
+    unsigned n = 0;
+    if (!digits(pid) || p == end || *p++ != '-' || !digits(n) || p != end || pid <= 0) return 0;
+    return temp_name(std::string(of), pid, n) == name ? pid : 0;   // no leading zeros
+}
+
 // A temporary file beside the target, "NAME.tmpPID-N"; -1 with `err` set when none can
 // be made.
 int make_temp(const std::string& target, std::string& temp, int& err)
 {
     int fd = -1;
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temp = temp_name(target, ::getpid(), attempt);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -233,5 +264,24 @@ bool write(const char* path, std::string_view contents, std::string* error)
 }
 
 void set_listener(Listener listener) { g_listener = listener; }
+
+int remove_stale_temps(const std::string& folder, std::string_view only)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        std::string_view of;
+        const pid_t pid = temp_pid(e->d_name, of);
+        if (pid == 0 || (!only.empty() && of != only)) continue;
+        if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) continue;   // still running
+        const std::string path = prefix + e->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 } // namespace atomic_file

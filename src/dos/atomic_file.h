@@ -28,6 +28,13 @@ namespace atomic_file {
 // and why, as "PATH: reason". A failed save leaves the old contents readable.
 bool write(const char* path, std::string_view contents, std::string* error = nullptr);
 
+// Removes from `folder` ("" for the current one) the temporary files that saves cut short
+// left behind: the regular files "NAME.tmpPID-N" whose program PID no longer runs. Meant
+// for the start of a program, before it saves anything itself: a file of its own PID is
+// then a leftover of an earlier program of that number. `only` (when not empty) limits it
+// to the temporary files of that one NAME. Returns how many were removed.
+int remove_stale_temps(const std::string& folder, std::string_view only = {});
+
 // Called after every save attempt with the path as given to write(), its outcome and,
 // for a failure, the reason (the message write() gives back without its path; else ""),
 // from the thread that saved.

@@ -12,6 +12,9 @@
 #include <string_view>
 
 #include "app/entry.h"
+#include "data/atomic_file.h"
+#include "data/folder_lock.h"
+#include "host/common/notices.h"
 #include "host/common/places.h"
 #include "formats/settings.h"
 #include "host/headless/script_host.h"
@@ -97,7 +100,8 @@ Script commands (one a line; # comments): key NAME [N], type TEXT, mouse DX DY,
 button 1|2 down|up, click, shot FILE, text FILE, quit.  See README.md.
 
 Exit status: the program's own (0 normal end, 1 graphics failure); 1 when the
-window or the data folder cannot be made; 2 for a bad command line or script.
+window or the data folder cannot be made; 2 for a bad command line or script;
+3 when another ktd runs on the same data folder.
 )"), stdout);
 }
 
@@ -256,9 +260,9 @@ bool enter_data_dir(const host::Places& places) {
 // The window host lives in the module ktd-window.so, beside the executable (the build
 // tree, a portable folder) or where it is installed, and is loaded only for the window:
 // a headless run then never loads SDL and what comes with it.
-std::unique_ptr<host::WindowHost> open_window(const std::filesystem::path& exe_dir,
-                                              const host::WindowOptions& opts) {
-    void* module = nullptr;
+void* load_window_module(const std::filesystem::path& exe_dir) {
+    static void* module = nullptr;
+    if (module) return module;
     std::string why = "no ktd-window.so beside the program or in " + (exe_dir / KTD_WINDOW_FROM_BIN).string();
     if (!exe_dir.empty())
         for (const std::filesystem::path& dir : {exe_dir, exe_dir / KTD_WINDOW_FROM_BIN}) {
@@ -268,10 +272,35 @@ std::unique_ptr<host::WindowHost> open_window(const std::filesystem::path& exe_d
             why = dlerror();
         }
     if (!module) throw std::runtime_error("cannot load the window: " + why);
+    return module;
+}
+
+std::unique_ptr<host::WindowHost> open_window(const std::filesystem::path& exe_dir,
+                                              const host::WindowOptions& opts) {
     using Open = host::WindowHost* (*)(const host::WindowOptions&);
-    const auto open = reinterpret_cast<Open>(dlsym(module, "ktd_open_window"));
+    const auto open = reinterpret_cast<Open>(dlsym(load_window_module(exe_dir), "ktd_open_window"));
     if (!open) throw std::runtime_error(std::string("not a window module: ") + dlerror());
     return std::unique_ptr<host::WindowHost>(open(opts));
+}
+
+// A message box of its own, for a run that opens no window; nothing when the window
+// module cannot be loaded (standard error has the message too).
+void show_message(const std::filesystem::path& exe_dir, const std::string& text) {
+    try {
+        using Show = void (*)(const char*, const char*);
+        if (const auto show = reinterpret_cast<Show>(dlsym(load_window_module(exe_dir), "ktd_show_message")))
+            show(utf8(u8"トキノワタリ帖"), text.c_str());
+    } catch (const std::exception&) {
+    }
+}
+
+// A failed save of the program's, shown over the window as well as on standard error.
+host::WindowHost* g_window = nullptr;
+host::SaveFailures g_failures;
+
+void on_saved(const char* path, bool ok, const char* why) {
+    if (!g_window) return;
+    if (const std::string text = g_failures.on_save(absolute(path), ok, why); !text.empty()) g_window->notify(text);
 }
 #endif
 
@@ -302,6 +331,26 @@ int main(int argc, char** argv) {
     a.unifont = absolute(a.unifont);
     a.script_font = absolute(a.script_font);
 
+    // One program per data folder: a second one says so and does not start.
+    const FolderLock lock(places.data_dir.string());
+    if (lock.state() == FolderLock::State::taken) {
+        std::error_code ec;
+        const std::string folder =
+            places.data_dir.empty() ? std::filesystem::current_path(ec).string() : places.data_dir.string();
+        const std::string text = host::folder_taken_text(folder);
+        std::fprintf(stderr, "ktd: %s\n", text.c_str());
+#if KTD_WITH_SDL
+        if (!a.headless) show_message(req.exe_dir, text);
+#endif
+        return 3;
+    }
+    // What saves of an earlier run left when it was killed; with the folder held, no
+    // other program's save can be under way there.
+    if (lock.state() == FolderLock::State::held) atomic_file::remove_stale_temps(places.data_dir.string());
+    if (!places.settings_file.empty())
+        atomic_file::remove_stale_temps(places.settings_file.parent_path().string(),
+                                        places.settings_file.filename().string());
+
     if (a.headless) {
         // The script and the log are named from where ktd was started.
         std::unique_ptr<machine::Host> h = make_headless_host(a);
@@ -326,7 +375,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ktd: %s\n", e.what());
         return 1;
     }
+    g_window = h.get();
+    atomic_file::set_listener(&on_saved);
     const int status = run(*h, a);
+    h->show_notices();   // a save of the last moments, after the window was closed
+    atomic_file::set_listener(nullptr);
+    g_window = nullptr;
     if (const host::HostSettings now = h->settings(); !places.settings_file.empty() && now != remembered) {
         if (const std::string err = host::save_settings(places.settings_file, now); !err.empty())
             std::fprintf(stderr, "ktd: the window settings were not kept: %s\n", err.c_str());

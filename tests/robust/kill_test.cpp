@@ -84,7 +84,6 @@ std::vector<std::string> session_blocks(Folder folder)
 const std::string kStartSettings = apptest::settings({1, 0, 0, 1, 0, 0, 0, 0});
 const std::string kEndSettings = apptest::settings({1, 0, 0, 1, 0, 0, 1, 0});
 const std::string kInfo = apptest::info_file();
-const char* const kLock = ".ktd.lock";
 
 constexpr auto kSharedMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                              fs::perms::group_write | fs::perms::others_read;
@@ -299,8 +298,6 @@ void kill_session(Folder folder)
             bool ok = true;
             if (is_temp(name))
                 saving = true;   // a write cut before its rename: the old file stands
-            else if (name == kLock)
-                ok = folder != Folder::read_only;
             else if (name == "kotoden.dat")
                 ok = bytes == apptest::data_file();
             else if (name == "ktd.sys")
@@ -314,7 +311,7 @@ void kill_session(Folder folder)
                 ok = robust::score_complete(bytes) && bytes == zeros;
             else
                 ok = false;   // no other file is ever written
-            if (ok && folder == Folder::shared && !is_temp(name) && name != kLock) {
+            if (ok && folder == Folder::shared && !is_temp(name)) {
                 // A replaced file of the class stays the class's to read and write.
                 struct stat st {};
                 ok = ::stat(box.file(name).c_str(), &st) == 0 && st.st_gid == kNobody &&

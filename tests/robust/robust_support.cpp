@@ -12,6 +12,8 @@
 #include <regex>
 #include <sstream>
 
+#include "data/folder_lock.h"
+
 extern char** environ;
 
 namespace robust {
@@ -61,7 +63,7 @@ std::set<std::string> Sandbox::listing() const
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(work_)) {
         const std::string n = e.path().filename().string();
-        if (n != ".script" && n != ".stdout" && n != ".stderr") names.insert(n);
+        if (n != ".script" && n != ".stdout" && n != ".stderr" && n != FolderLock::kFileName) names.insert(n);
     }
     return names;
 }

@@ -26,7 +26,8 @@ public:
     std::string read(const std::string& name) const;
     void write(const std::string& name, std::string_view bytes) const;
 
-    // Names in the working folder (the run's own .script/.stdout/.stderr left out), and
+    // Names in the working folder (the run's own .script/.stdout/.stderr and the program's
+    // lock file left out), and
     // everything in the parent folder but the working folder, recursively.
     std::set<std::string> listing() const;
     std::set<std::string> outside() const;

@@ -1,9 +1,12 @@
 #include "host/common/places.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
+
+#include "data/atomic_file.h"
 
 namespace host {
 namespace fs = std::filesystem;
@@ -81,24 +84,14 @@ std::string prepare_data_dir(const Places& p) {
     }
     const fs::path target = p.data_dir / kQuestionDataName;
     if (p.bundled_data.empty() || fs::exists(fs::symlink_status(target, ec))) return {};
-    // Copied under a temporary name and renamed, so an interrupted copy leaves nothing
-    // that looks like question data.
-    fs::path tmp = target;
-    tmp += ".tmp" + std::to_string(getpid());
-    fs::copy_file(p.bundled_data, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                 fs::perms::others_read, fs::perm_options::replace, ec);
-        ec.clear();
-        fs::rename(tmp, target, ec);
-    }
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return "cannot copy " + p.bundled_data.string() + " to " + p.data_dir.string() + ": " +
-               ec.message();
-    }
-    return {};
+    // Through the one writer, so that an interrupted copy leaves nothing that looks like
+    // question data.
+    const std::string failed = "cannot copy " + p.bundled_data.string() + " to " + p.data_dir.string() + ": ";
+    std::ifstream in(p.bundled_data, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in || in.bad()) return failed + "cannot read it";
+    std::string error;
+    return atomic_file::write(target.c_str(), bytes, &error) ? std::string() : failed + error;
 }
 
 fs::path executable_dir(const char* argv0) {

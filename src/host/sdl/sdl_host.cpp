@@ -1,5 +1,6 @@
 #include "host/sdl/sdl_host.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,21 @@ void report_first_frame() {
     ::close(fd);
 }
 
+// A hang-up (the terminal or the session going away) ends the run as SIGTERM does, which
+// SDL turns into a quit: the program stops at its next input and saves its settings.
+void on_hangup(int) { ::raise(SIGTERM); }
+
+void end_on_hangup_as_on_sigterm() {
+    struct sigaction term {}, hup {};
+    if (::sigaction(SIGTERM, nullptr, &term) != 0 || ::sigaction(SIGHUP, nullptr, &hup) != 0) return;
+    // Left alone when SDL has no SIGTERM handler, or when SIGHUP is ignored (nohup).
+    if (term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN || hup.sa_handler == SIG_IGN) return;
+    struct sigaction act {};
+    act.sa_handler = on_hangup;
+    sigemptyset(&act.sa_mask);
+    ::sigaction(SIGHUP, &act, nullptr);
+}
+
 } // namespace
 
 std::unique_ptr<WindowHost> make_window_host(const WindowOptions& opts) {
@@ -85,6 +101,7 @@ SdlHost::SdlHost(const WindowOptions& opts)
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    end_on_hangup_as_on_sigterm();
     // The window surface in plain memory: no GPU renderer behind it, which starts faster
     // and keeps the memory small for a picture that changes only on input. Only X11 has
     // such a surface of its own; elsewhere (Wayland) SDL draws it through a texture.
@@ -198,6 +215,16 @@ void SdlHost::on_window_changed() {
     g.x = x - left;
     g.y = y - top;
     g.has_position = true;
+}
+
+void SdlHost::notify(const std::string& text) { notices_.push_back(text); }
+
+void SdlHost::show_notices() {
+    while (!notices_.empty()) {
+        const std::string text = std::move(notices_.front());
+        notices_.pop_front();
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, utf8(u8"トキノワタリ帖"), text.c_str(), window_);
+    }
 }
 
 HostSettings SdlHost::settings() const {
@@ -346,6 +373,7 @@ int SdlHost::update_blink() {
 
 bool SdlHost::wait_event(machine::HostEvent& ev, int timeout_ms) {
     report_first_frame();
+    show_notices();   // the program's screen is on the window by now
     const Uint64 start = SDL_GetTicks64();
     for (;;) {
         SDL_Event e;

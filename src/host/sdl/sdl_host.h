@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "host/common/beeper_wave.h"
@@ -37,6 +38,8 @@ public:
     void delay(int ms) override;
     std::int64_t unix_seconds() override;
     HostSettings settings() const override;
+    void notify(const std::string& text) override;
+    void show_notices() override;
 
 private:
     void open_window(const WindowOptions& opts);
@@ -81,6 +84,7 @@ private:
     bool focused_ = false;               // the window has the keyboard focus
     bool pointer_hidden_ = false;
     std::deque<machine::HostEvent> pending_;
+    std::deque<std::string> notices_;    // messages for the user, shown at the next wait
     bool quit_ = false;
 
     SDL_AudioDeviceID audio_ = 0;
