@@ -18,8 +18,8 @@ ensure_packages() {
 }
 
 KTD_BUILD_PACKAGES=(g++ cmake libsdl2-dev unifont hershey-fonts-data libpng-dev libgtest-dev libbenchmark-dev)
-KTD_TEST_PACKAGES=(xvfb xdotool imagemagick clang-14 libclang-rt-14-dev valgrind chromium desktop-file-utils appstream
-    chromium-driver python3-selenium emscripten acl firefox-esr webkit2gtk-driver nodejs)
+KTD_TEST_PACKAGES=(xvfb xfonts-base x11-utils xdotool imagemagick clang-14 libclang-rt-14-dev valgrind chromium
+    desktop-file-utils appstream chromium-driver python3-selenium emscripten acl firefox-esr webkit2gtk-driver nodejs)
 # Debian's npm is a package of its own; a nodejs that brings npm with it needs none.
 command -v npm >/dev/null 2>&1 || KTD_TEST_PACKAGES+=(npm)
 
