@@ -280,7 +280,7 @@ void kill_session(Folder folder)
     // Written in place, a file may keep old bytes beyond what the program reads.
     const bool in_place = folder == Folder::read_only;
     const auto part = [&](const std::string& bytes, int lines) { return in_place ? read_part(bytes, lines) : bytes; };
-    int kills = 0, ended = 0, damaged = 0, in_save = 0;
+    int kills = 0, ended = 0, damaged = 0, in_save = 0, tails = 0;
     std::map<std::string, int> damage;
     const long long deadline = now_ns() + 240'000'000'000LL;
     while (kills < target && now_ns() < deadline) {
@@ -317,6 +317,9 @@ void kill_session(Folder folder)
                 ok = ::stat(box.file(name).c_str(), &st) == 0 && st.st_gid == kNobody &&
                      fs::status(box.file(name)).permissions() == kSharedMode;
             }
+            // Cut before its length was set: old bytes after the new ones.
+            if ((name == "arabc.rec" && part(bytes, 300) != bytes) || (name == "ktd.sys" && part(bytes, 8) != bytes))
+                ++tails;
             if (!ok) {
                 ++damaged;
                 ++damage[name];
@@ -325,7 +328,9 @@ void kill_session(Folder folder)
         if (saving) ++in_save;
     }
     std::cout << "kill test: " << kills << " kills (" << in_save << " inside a save), " << ended
-              << " runs ended before their kill, " << damaged << " damaged files" << std::endl;
+              << " runs ended before their kill, " << damaged << " damaged files";
+    if (in_place) std::cout << ", " << tails << " files with old bytes past what the program reads";
+    std::cout << std::endl;
     for (const auto& [name, n] : damage) ADD_FAILURE() << n << " damaged " << name << " (seed " << seed << ")";
     EXPECT_EQ(damaged, 0);
     EXPECT_GE(kills, target) << "the time bound ran out first";
