@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "app/entry.h"
-#include "data/atomic_file.h"
-#include "data/folder_lock.h"
+#include "dos/atomic_file.h"
+#include "dos/folder_lock.h"
 #include "host/common/notices.h"
 #include "host/common/places.h"
 #include "formats/settings.h"

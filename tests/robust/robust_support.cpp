@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "data/folder_lock.h"
+#include "dos/folder_lock.h"
 
 extern char** environ;
 

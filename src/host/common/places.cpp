@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "data/atomic_file.h"
+#include "dos/atomic_file.h"
 
 namespace host {
 namespace fs = std::filesystem;

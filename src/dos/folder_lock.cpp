@@ -1,4 +1,4 @@
-#include "data/folder_lock.h"
+#include "dos/folder_lock.h"
 
 #include <cerrno>
 
