@@ -31,7 +31,8 @@ NAME_SJIS = "花子".encode("cp932")
 # Renderer clock ticks allowed in IDLE_SECONDS at a waiting screen. Any script of the page
 # (a timer, a frame loop, WebAssembly) makes hundreds; the engine's own housekeeping (its
 # garbage collector, the compositor) a few: up to 16 in 20 s for Chromium with the
-# minimal reference page of bench/web.py, which runs nothing after its one frame.
+# minimal reference page of bench/web.py, which runs nothing after its one frame. The
+# same bound serves Firefox's content process and WebKit's web process.
 IDLE_TICKS = 20
 
 def answers(steps):
