@@ -72,6 +72,19 @@ def recording_steps(steps, prefix="p"):
     return first, again
 
 
+def renamed(steps, name, prefix):
+    """STEPS with the record set NAME in place of pp and the checkpoints renamed PREFIX-..."""
+    return [("type", name) if st == ("type", "pp") else
+            (st[0], f"{prefix}-{st[1]}") if st[0] == "shot" else st for st in steps]
+
+
+def zip_of(path, members):
+    with zipfile.ZipFile(path, "w") as z:
+        for name, data in members:
+            z.writestr(name, data)
+    return path
+
+
 class Session:
     """A sequence of steps (web_browser.e2e_steps) played on the headless host, which
     makes the reference pictures, and on the page."""
@@ -274,6 +287,133 @@ class PageTests:
             self.skipTest(reason)
 
     # ---- the tests
+    def open_waiting(self, b):
+        """Opens the page in the current tab without waiting for its first frame."""
+        b._go(wb.file_url(PAGE), 60)
+        b._after_load()
+
+    def pick_and_answer(self, b, paths, yes=True, limit=20):
+        """Picks PATHS in 記録を読み込む, which must ask first; answers and returns the
+        question. A yes waits for the page started again with what was imported."""
+        b.js("window.__before_import = true;")
+        b.set_files("#load-records", paths)
+        if not b.wait_for("return window.ktd.state === 'asking'", limit):
+            self.fail("記録を読み込む did not ask before replacing stored files; it said "
+                      + repr(b.js("return document.getElementById('message').textContent")))
+        question = b.js("return document.getElementById('confirm-text').textContent")
+        b.click("#confirm-yes" if yes else "#confirm-no")
+        if yes:
+            b.wait_for("try { return !window.__before_import && window.ktd.state === 'running'; }"
+                       " catch (e) { return false; }", limit)
+            b.wait_ready()
+        return question
+
+    def test_two_tabs(self):
+        """The order that once lost a record set: a set recorded in aaa in one tab, then a
+        second tab opened that records a set in bbb. The second tab waits, says so, and
+        starts only once the first has saved and stopped, with the first tab's files;
+        both record sets are stored afterwards."""
+        self.needs("tabs", f"{self.engine}: its driver opens no second tab")
+        first, _ = recording_steps(self.steps)
+        chart = first.index(("shot", "p08-chart")) + 1
+        steps_a = renamed(first[:chart], "aaa", "a")
+        steps_b = [("shot", "b-record-sets"), ("key", ["DOWN", "RETURN"])] + renamed(first, "bbb", "b")
+        s = Session(self, "tabs")
+        s.reference(steps_a)    # its program is ended there, as the first tab's is taken over
+        after_a = s.files()
+        s.reference(steps_b)
+        b = self.browser("tabs")
+        b.open(PAGE)
+        s.play(b, steps_a)
+
+        b.new_tab()
+        self.open_waiting(b)
+        said = b.wait_for("return window.ktd && window.ktd.state === 'busy' && "
+                          "document.getElementById('busy').innerText", 20)
+        self.assertTrue(said, "the second tab does not say that another tab uses the records")
+        self.assertIn("別のタブで使用中です", said)
+        self.assertIn("その他のタブを閉じてここで続ける", said)
+        self.assertEqual(b.js("return window.ktd.frames"), 0, "the second tab ran the program")
+        b.click("#take-over")
+        b.wait_ready()
+        self.expect_files(b.files(), after_a, "the second tab's start")
+        b.switch_tab(0)
+        self.assertEqual(b.js("return window.ktd.state"), "taken-over")
+        self.assertTrue(b.js("return !document.getElementById('cover').hidden"),
+                        "the first tab's picture does not say it was taken over")
+        b.switch_tab(1)
+        s.play(b, steps_b)
+        b.reload()      # what the browser's storage holds
+        self.expect_files(b.files(), s.files(), "both record sets")
+
+    def test_older_import_asks_and_undoes(self):
+        """記録を読み込む with an archive older than the stored records: it names the
+        record set, its player and the times asked, says the archive is older, and
+        元に戻す puts the newer files back byte for byte."""
+        b, _ = self.recorded("older", downloads=os.path.join(self.work, "downloads"))
+        path, saved = self.save_records(b)
+        # The newer state: one more question asked in arpp.rec than the archive has.
+        lines = saved["arpp.rec"].split(b"\r\n")
+        asked, streak = lines[0].split(b" ")
+        lines[0] = b"%d %s" % (int(asked) + 1, streak)
+        newer = zip_of(os.path.join(self.work, "newer.zip"),
+                       [("tokinowatari/arpp.rec", b"\r\n".join(lines))])
+        self.pick_and_answer(b, [newer])
+        before = b.files()
+        self.assertNotEqual(before["arpp.rec"], saved["arpp.rec"])
+
+        with self.subTest("declined"):
+            self.pick_and_answer(b, [path], yes=False)
+            self.expect_files(b.files(), before, "after a declined import")
+        question = self.pick_and_answer(b, [path])
+        for part in ["recpp.rec", "Jiro", "古い"]:
+            self.assertIn(part, question)
+        self.expect_files({n: v for n, v in b.files().items() if n in saved}, saved, "imported")
+        self.assertTrue(b.js("return !document.getElementById('undo').hidden"), "no 元に戻す")
+        b.js("window.__before_import = true;")
+        b.click("#undo")
+        b.wait_for("try { return !window.__before_import && window.ktd.state === 'running'; }"
+                   " catch (e) { return false; }", 20)
+        b.wait_ready()
+        self.expect_files(b.files(), before, "after 元に戻す")
+
+    def test_refusals(self):
+        """What 記録を読み込む refuses, each with its reason, changing nothing; a huge
+        archive leaves the program's memory as it was."""
+        b = self.browser("refusals")
+        b.open(PAGE)
+        before = b.files()
+        memory = b.js("return HEAP8.length")
+        good = zip_of(os.path.join(self.work, "good.zip"), [("t/ktd.sys", b"1\r\n" * 8)])
+        with open(good, "rb") as f:
+            damaged = bytearray(f.read())
+        damaged[damaged.index(b"1\r\n")] ^= 0x02    # its checksum fails
+        files = {
+            "records.zip": b"not an archive at all",
+            "damaged.zip": bytes(damaged),
+            "ktd.sys": b"0\r\n" * (4 << 20),     # 8 MiB and more
+            "photo.jpg": b"\xff\xd8\xff",
+        }
+        paths = {}
+        for name, data in files.items():
+            paths[name] = os.path.join(self.work, name)
+            with open(paths[name], "wb") as f:
+                f.write(data)
+        paths["many.zip"] = zip_of(os.path.join(self.work, "many.zip"),
+                                   [(f"t/ar{i}.rec", b"") for i in range(1001)])
+        paths["huge.zip"] = zip_of(os.path.join(self.work, "huge.zip"),
+                                   [(f"n{i}.txt", b"") for i in range(100000)])
+        cases = [("records.zip", "zip ファイルではありません"), ("damaged.zip", "壊れています"),
+                 ("ktd.sys", "大きすぎる"), ("photo.jpg", "使う名前ではない"),
+                 ("many.zip", "1,001 個の項目"), ("huge.zip", "100,000 個の項目")]
+        for name, reason in cases:
+            with self.subTest(name):
+                text = self.load_records(b, [paths[name]], limit=30)
+                self.assertIn(reason, text)
+                self.assertLess(len(text), 300, "a long refusal")
+                self.expect_files(b.files(), before, f"after {name}")
+        self.assertEqual(b.js("return HEAP8.length"), memory, "the refused imports grew the memory")
+
     def test_session_pictures(self):
         """The whole session keyed on the keyboard (NumLock switched off half-way): its
         pictures and the files it leaves; the PC-98 keys are kept from the browser."""
