@@ -17,6 +17,7 @@ scripts/web-screenshots.
 
 import atexit
 import base64
+import glob
 import json
 import os
 import queue
@@ -132,7 +133,9 @@ Promise.resolve(window.ktd.flushed).then(() => window.ktd.files()).then(files =>
 
 FIREFOX = "/usr/bin/firefox-esr"
 WEBKITDRIVER = "/usr/bin/WebKitWebDriver"
-MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+# libwebkit2gtk-4.1-0 puts it in the machine's multiarch folder.
+MINIBROWSER = next(iter(sorted(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser"))),
+                   "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
 BRIDGE = os.path.join(ROOT, "scripts", "firefox-bridge")
 
 
