@@ -1,5 +1,6 @@
 #include "dos/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -130,7 +131,11 @@ bool copy_xattrs(const std::string& from, int to)
             if (n >= 0) break;
             if (errno != ERANGE) return false;
         }
-        if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(n), 0) != 0) return false;
+        if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(n), 0) == 0) continue;
+        // One the new file has already (a security label the folder gives) is kept too.
+        std::vector<char> has(static_cast<std::size_t>(n) + 1);
+        if (::fgetxattr(to, name, has.data(), has.size()) != n || !std::equal(value.begin(), value.begin() + n, has.begin()))
+            return false;
     }
     return true;
 }

@@ -218,7 +218,7 @@ std::string shell_out(const std::string& command)
     return out;
 }
 
-std::string acl_of(const fs::path& p) { return shell_out("getfacl --omit-header --numeric -- '" + p.string() + "' 2>&1"); }
+std::string acl_of(const fs::path& p) { return shell_out("getfacl --omit-header --numeric --absolute-names -- '" + p.string() + "' 2>&1"); }
 
 std::string xattr_of(const fs::path& p, const char* name)
 {
