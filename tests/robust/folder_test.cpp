@@ -37,6 +37,8 @@ std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 TEST(DataFolder, ASecondProgramIsRefusedAndTheFirstLosesNothing)
 {
     robust::Sandbox box;
+    fs::permissions(box.work(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+                                    fs::perms::others_exec);
     box.write("kotoden.dat", apptest::data_file());
     box.write("ktd.sys", kSettings);
     box.write("recabc.rec", apptest::info_file());
@@ -59,6 +61,10 @@ TEST(DataFolder, ASecondProgramIsRefusedAndTheFirstLosesNothing)
     posix_spawn_file_actions_destroy(&fa);
     const int to_first = ::open(pipe.c_str(), O_WRONLY);   // returns once the first reads
     ASSERT_GE(to_first, 0);
+    // A folder the group may write in: so may the group its lock file, whatever the umask.
+    EXPECT_EQ(fs::status(box.work() / ".ktd.lock").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                  fs::perms::others_read);
 
     // The second, a whole test run that would record, stops before anything.
     const auto before = box.listing();
