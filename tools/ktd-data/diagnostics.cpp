@@ -44,6 +44,12 @@ void Diagnostics::append(const Diagnostics& other)
 
 void Diagnostics::print(std::ostream& out, const std::string& file, std::size_t limit) const
 {
+    print(out, file, limit, [](int line) { return ':' + std::to_string(line); });
+}
+
+void Diagnostics::print(std::ostream& out, const std::string& file, std::size_t limit,
+                        const std::function<std::string(int)>& place) const
+{
     std::vector<const Diagnostic*> sorted;
     sorted.reserve(items_.size());
     for (const auto& d : items_)
@@ -56,7 +62,7 @@ void Diagnostics::print(std::ostream& out, const std::string& file, std::size_t 
             break;
         out << file;
         if (d->line > 0)
-            out << ':' << d->line;
+            out << place(d->line);
         out << ": " << (d->severity == Severity::Warning ? "warning: " : "") << d->message << '\n';
         ++shown;
     }

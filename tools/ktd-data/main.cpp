@@ -5,14 +5,18 @@
 #include "cp932.h"
 #include "datafile.h"
 #include "diagnostics.h"
+#include "page.h"
 #include "recordset.h"
 #include "report.h"
+#include "sheet.h"
 #include "textfile.h"
 
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -31,33 +35,49 @@ namespace {
 
 using namespace ktdtool;
 
+namespace fs = std::filesystem;
+
 constexpr const char* program = "ktd-data";
 
 void print_help(std::ostream& out)
 {
-    out << "Usage: ktd-data check DATAFILE\n"
-           "  or:  ktd-data encode SOURCE DATAFILE\n"
-           "  or:  ktd-data decode DATAFILE SOURCE\n"
+    out << "Usage: ktd-data check DATAFILE|SOURCE|SHEET\n"
+           "  or:  ktd-data encode SOURCE|SHEET DATAFILE\n"
+           "  or:  ktd-data decode [--csv] DATAFILE SOURCE|SHEET\n"
            "  or:  ktd-data report [--out FILE.html] RECORDSET|FOLDER\n"
+           "  or:  ktd-data page --title TEXT [--out FILE.html] [--template PAGE] QUESTIONS\n"
            "Check, make and unpack the question data files of トキノワタリ帖, and report\n"
            "the players' progress.\n"
            "\n"
            "  check DATAFILE          read a question data file (Shift-JIS, CR LF) as the\n"
-           "                          program does and list every problem with its line\n"
+           "                          program does and list every problem with its line;\n"
+           "                          a SOURCE (.txt) or SHEET (.csv, .tsv) is checked as\n"
+           "                          the data file it encodes to\n"
            "  encode SOURCE DATAFILE  turn a UTF-8 source (LF line ends, one empty line\n"
            "                          before each record) into a question data file\n"
+           "  encode SHEET DATAFILE   the same from a spreadsheet saved as UTF-8 CSV or TSV\n"
+           "                          (.csv, .tsv): one row per question\n"
            "  decode DATAFILE SOURCE  turn a question data file back into a UTF-8 source\n"
+           "      --csv               write a spreadsheet instead (tab-separated when the\n"
+           "                          file name ends in .tsv)\n"
            "  report RECORDSET|FOLDER write one HTML page of a player's scores from the\n"
            "                          record set's information file (recNAME.rec), or of\n"
            "                          every record set (rec*.rec) in a folder\n"
            "      --out FILE          where report writes the page (default report.html;\n"
            "                          - for standard output)\n"
+           "  page QUESTIONS          write the page of トキノワタリ帖 with these questions\n"
+           "                          (a data file, source or sheet, which must pass check)\n"
+           "      --title TEXT        the page's title\n"
+           "      --out FILE          where the page goes (default class.html)\n"
+           "      --template PAGE     the built page to start from (default the\n"
+           "                          tokinowatari.html beside ktd-data or in its share\n"
+           "                          folder)\n"
            "      --help              display this help and exit\n"
            "      --version           output version information and exit\n"
            "\n"
            "check prints \"FILE: N errors, M warnings\" at the end. Errors are faults the\n"
            "program cannot cope with; warnings are texts that will look wrong on screen.\n"
-           "encode, decode and report write their output only when there is no error;\n"
+           "encode, decode, report and page write their output only when there is no error;\n"
            "report refuses a record set whose files it cannot read as the program does.\n"
            "\n"
            "Exit status: 0 if there was no error (warnings allowed), 1 if there was an\n"
@@ -71,22 +91,74 @@ int usage_error(const std::string& message)
     return 2;
 }
 
-int run_check(const std::string& path, Cp932& cp)
+// How a question file is given: by its name's ending.
+enum class QuestionForm { Data, Source, Sheet };
+
+std::string lower_extension(const std::string& path)
+{
+    std::string ext = fs::path(path).extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+QuestionForm form_of(const std::string& path)
+{
+    const std::string ext = lower_extension(path);
+    if (ext == ".csv" || ext == ".tsv")
+        return QuestionForm::Sheet;
+    if (ext == ".txt")
+        return QuestionForm::Source;
+    return QuestionForm::Data;
+}
+
+void print_diagnostics(const Diagnostics& diag, std::ostream& out, const std::string& path, QuestionForm form)
+{
+    if (form == QuestionForm::Sheet)
+        diag.print(out, path, 200, [](int place) { return ' ' + sheet_place(place); });
+    else
+        diag.print(out, path);
+}
+
+// The question data file a question file stands for, with every check of check.
+bool load_questions(const std::string& bytes, QuestionForm form, std::string& data, Cp932& cp, Diagnostics& diag)
+{
+    switch (form) {
+    case QuestionForm::Sheet: return encode_sheet(bytes, data, cp, diag);
+    case QuestionForm::Source: return encode_source(bytes, data, cp, diag);
+    case QuestionForm::Data: break;
+    }
+    read_question_data(bytes, cp, diag);
+    data = bytes;
+    return diag.errors() == 0;
+}
+
+// Reads and checks a question file, printing what check prints; false on any error.
+bool check_questions(const std::string& path, std::string& data, Cp932& cp)
 {
     std::string bytes, error;
     if (!read_file(path, bytes, error)) {
         std::cerr << program << ": " << error << '\n';
-        return 1;
+        return false;
     }
     Diagnostics diag;
-    read_question_data(bytes, cp, diag);
-    diag.print(std::cout, path);
+    const QuestionForm form = form_of(path);
+    load_questions(bytes, form, data, cp, diag);
+    print_diagnostics(diag, std::cout, path, form);
     std::cout << path << ": " << count_of(diag.errors(), "error", "errors") << ", "
               << count_of(diag.warnings(), "warning", "warnings") << '\n';
-    return diag.errors() > 0 ? 1 : 0;
+    return diag.errors() == 0;
 }
 
-int run_convert(bool encode, const std::string& in_path, const std::string& out_path, Cp932& cp)
+int run_check(const std::string& path, Cp932& cp)
+{
+    std::string data;
+    return check_questions(path, data, cp) ? 0 : 1;
+}
+
+enum class Convert { Encode, Decode, DecodeSheet };
+
+int run_convert(Convert what, const std::string& in_path, const std::string& out_path, Cp932& cp)
 {
     if (same_file(in_path, out_path)) {
         std::cerr << program << ": " << out_path << ": the output would replace " << in_path
@@ -100,8 +172,17 @@ int run_convert(bool encode, const std::string& in_path, const std::string& out_
     }
     Diagnostics diag;
     std::string out;
-    const bool ok = encode ? encode_source(bytes, out, cp, diag) : decode_data(bytes, out, cp, diag);
-    diag.print(std::cerr, in_path);
+    bool ok = false;
+    const QuestionForm form = what == Convert::Encode && form_of(in_path) == QuestionForm::Sheet ? QuestionForm::Sheet
+                                                                                                : QuestionForm::Source;
+    switch (what) {
+    case Convert::Encode: ok = load_questions(bytes, form, out, cp, diag); break;
+    case Convert::Decode: ok = decode_data(bytes, out, cp, diag); break;
+    case Convert::DecodeSheet:
+        ok = decode_to_sheet(bytes, out, lower_extension(out_path) == ".tsv" ? '\t' : ',', cp, diag);
+        break;
+    }
+    print_diagnostics(diag, std::cerr, in_path, form);
     if (!ok) {
         std::cerr << program << ": " << out_path << " was not written (" << count_of(diag.errors(), "error", "errors")
                   << " in " << in_path << ")\n";
@@ -114,9 +195,64 @@ int run_convert(bool encode, const std::string& in_path, const std::string& out_
     return 0;
 }
 
-// ---- report ---------------------------------------------------------------------------
+// ---- page -----------------------------------------------------------------------------
 
-namespace fs = std::filesystem;
+// The built page is far larger than any question file.
+constexpr std::size_t max_page_size = 16 * 1024 * 1024;
+
+// The page beside the tool (a build folder), else in the share folder it is installed with.
+std::string default_template()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    const fs::path dir = self.parent_path();
+    for (const fs::path& p : {dir / "tokinowatari.html", dir / ".." / "share" / "tokinowatari" / "tokinowatari.html"})
+        if (fs::is_regular_file(p, ec))
+            return p.string();
+    return {};
+}
+
+int run_page(const std::string& questions, const std::string& title, const std::string& out_path,
+             std::string template_path, Cp932& cp)
+{
+    if (template_path.empty()) {
+        template_path = default_template();
+        if (template_path.empty()) {
+            std::cerr << program << ": no page to start from beside ktd-data or in its share folder; name the built "
+                                    "page with --template (build-web/tokinowatari.html)\n";
+            return 1;
+        }
+    }
+    for (const std::string& input : {questions, template_path})
+        if (same_file(out_path, input)) {
+            std::cerr << program << ": " << out_path << ": the page would replace " << input
+                      << ", which is being read; choose another output file\n";
+            return 1;
+        }
+    std::string data;
+    if (!check_questions(questions, data, cp)) {
+        std::cerr << program << ": " << out_path << " was not written (" << questions << " does not pass check)\n";
+        return 1;
+    }
+    std::string page, error, made;
+    if (!read_file(template_path, page, error, max_page_size)) {
+        std::cerr << program << ": " << error << '\n';
+        return 1;
+    }
+    if (!make_class_page(page, data, title, made, error)) {
+        std::cerr << program << ": " << template_path << ": " << error << '\n';
+        return 1;
+    }
+    if (!atomic_file::write(out_path.c_str(), made, &error)) {
+        std::cerr << program << ": " << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// ---- report ---------------------------------------------------------------------------
 
 // An information file's name as the program's search matches it: rec*.rec in any case.
 bool is_info_file_name(const std::string& name)
@@ -302,43 +438,74 @@ int run_report(const std::string& path, const std::string& out_path, Cp932& cp)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args;
-    std::string out_path;
-    bool has_out = false;
+    // The options with a value, and the verb each belongs to.
+    struct Valued {
+        const char* name;
+        const char* needs;
+        std::vector<const char*> verbs;
+        std::string value;
+        bool given = false;
+    };
+    std::array<Valued, 3> valued = {
+        {{"--out", "a file", {"report", "page"}, {}, false}, {"--title", "a text", {"page"}, {}, false},
+         {"--template", "a file", {"page"}, {}, false}}};
+    Valued& out = valued[0];
+    Valued& title = valued[1];
+    Valued& page_template = valued[2];
+    bool csv = false;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (options && a == "--") {
             options = false;
-        } else if (options && a == "--help") {
+            continue;
+        }
+        if (options && a == "--help") {
             print_help(std::cout);
             return 0;
-        } else if (options && a == "--version") {
+        }
+        if (options && a == "--version") {
             std::cout << program << " (トキノワタリ帖) " << KTD_VERSION << '\n';
             return 0;
-        } else if (options && (a == "--out" || a.rfind("--out=", 0) == 0)) {
-            if (a == "--out") {
-                if (i + 1 == argc)
-                    return usage_error("option '--out' requires a file");
-                out_path = argv[++i];
-            } else {
-                out_path = a.substr(6);
-            }
-            if (out_path.empty())
-                return usage_error("option '--out' requires a file");
-            has_out = true;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            return usage_error("unrecognized option '" + a + "'");
-        } else {
-            args.push_back(a);
         }
+        if (options && a == "--csv") {
+            csv = true;
+            continue;
+        }
+        bool matched = false;
+        for (Valued& v : valued) {
+            const std::string name = v.name;
+            if (!options || (a != name && a.rfind(name + "=", 0) != 0))
+                continue;
+            if (a == name) {
+                if (i + 1 == argc)
+                    return usage_error("option '" + name + "' requires " + v.needs);
+                v.value = argv[++i];
+            } else {
+                v.value = a.substr(name.size() + 1);
+            }
+            if (v.value.empty())
+                return usage_error("option '" + name + "' requires " + v.needs);
+            v.given = true;
+            matched = true;
+        }
+        if (matched)
+            continue;
+        if (options && a.size() > 1 && a[0] == '-')
+            return usage_error("unrecognized option '" + a + "'");
+        args.push_back(a);
     }
     if (args.empty())
-        return usage_error("missing command (check, encode, decode or report)");
+        return usage_error("missing command (check, encode, decode, report or page)");
 
     const std::string& verb = args[0];
     const std::size_t operands = args.size() - 1;
-    if (has_out && verb != "report")
-        return usage_error("option '--out' belongs to report");
+    for (const Valued& v : valued)
+        if (v.given && std::find(v.verbs.begin(), v.verbs.end(), verb) == v.verbs.end())
+            return usage_error(std::string("option '") + v.name + "' belongs to " +
+                               (v.verbs.size() > 1 ? "report and page" : v.verbs[0]));
+    if (csv && verb != "decode")
+        return usage_error("option '--csv' belongs to decode");
     try {
         Cp932 cp;
         if (verb == "check") {
@@ -349,13 +516,21 @@ int main(int argc, char** argv)
         if (verb == "encode" || verb == "decode") {
             if (operands != 2)
                 return usage_error(verb + (operands < 2 ? ": missing file operand" : ": too many operands"));
-            return run_convert(verb == "encode", args[1], args[2], cp);
+            const Convert what = verb == "encode" ? Convert::Encode : csv ? Convert::DecodeSheet : Convert::Decode;
+            return run_convert(what, args[1], args[2], cp);
         }
         if (verb == "report") {
             if (operands != 1)
                 return usage_error(operands == 0 ? "report: missing record set or folder operand"
                                                  : "report: too many operands");
-            return run_report(args[1], has_out ? out_path : "report.html", cp);
+            return run_report(args[1], out.given ? out.value : "report.html", cp);
+        }
+        if (verb == "page") {
+            if (operands != 1)
+                return usage_error(operands == 0 ? "page: missing question file operand" : "page: too many operands");
+            if (!title.given)
+                return usage_error("page: the page needs a title (--title TEXT)");
+            return run_page(args[1], title.value, out.given ? out.value : "class.html", page_template.value, cp);
         }
     } catch (const std::exception& e) {
         std::cerr << program << ": " << e.what() << '\n';

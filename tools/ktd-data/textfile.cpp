@@ -38,15 +38,15 @@ bool LineReader::next(TextLine& line)
 
 namespace {
 
-std::string too_long(const std::string& path, const std::string& size)
+std::string too_long(const std::string& path, const std::string& size, std::size_t limit)
 {
-    return path + ": the file is " + size + " long; at most " + std::to_string(max_file_size) +
-           " bytes (1 MiB) are accepted";
+    return path + ": the file is " + size + " long; at most " + std::to_string(limit) + " bytes (" +
+           std::to_string(limit >> 20) + " MiB) are accepted";
 }
 
 }  // namespace
 
-bool read_file(const std::string& path, std::string& data, std::string& error)
+bool read_file(const std::string& path, std::string& data, std::string& error, std::size_t limit)
 {
     data.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -55,14 +55,14 @@ bool read_file(const std::string& path, std::string& data, std::string& error)
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > max_file_size) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) {
         ::close(fd);
-        error = too_long(path, std::to_string(st.st_size) + " bytes");
+        error = too_long(path, std::to_string(st.st_size) + " bytes", limit);
         return false;
     }
     // The size a file claims is not trusted: a device or a growing file is read only
     // until it has shown to be too long.
-    data.resize(max_file_size + 1);
+    data.resize(limit + 1);
     std::size_t got = 0;
     while (got < data.size()) {
         const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
@@ -79,9 +79,9 @@ bool read_file(const std::string& path, std::string& data, std::string& error)
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (got > max_file_size) {
+    if (got > limit) {
         data.clear();
-        error = too_long(path, "more than " + std::to_string(max_file_size) + " bytes");
+        error = too_long(path, "more than " + std::to_string(limit) + " bytes", limit);
         return false;
     }
     data.resize(got);

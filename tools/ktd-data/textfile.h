@@ -32,9 +32,9 @@ private:
 // refused before it can take the memory.
 inline constexpr std::size_t max_file_size = 1024 * 1024;
 
-// Reads a whole file of at most max_file_size bytes; false with a message naming the
-// file (and its size when it is too large) when it cannot be read.
-bool read_file(const std::string& path, std::string& data, std::string& error);
+// Reads a whole file of at most `limit` bytes; false with a message naming the file (and
+// its size when it is too large) when it cannot be read.
+bool read_file(const std::string& path, std::string& data, std::string& error, std::size_t limit = max_file_size);
 
 // Whether two names lead to one file: the same device and inode where both exist, else
 // the same resolved path.

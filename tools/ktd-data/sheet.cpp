@@ -1,0 +1,149 @@
+#include "sheet.h"
+
+#include "convert.h"
+#include "datafile.h"
+
+#include "formats/question_sheet.h"
+
+#include <algorithm>
+#include <set>
+
+namespace ktdtool {
+
+namespace {
+
+// A place is row * kColumnRoom + column; columns beyond it are told as its last one.
+constexpr int kColumnRoom = 1000;
+
+int place_of(const formats::SheetCell& at) { return at.row * kColumnRoom + std::min(at.column, kColumnRoom - 1); }
+
+// The quoted texts of a message ('…'), which name what it is about.
+std::vector<std::string_view> quoted_parts(std::string_view message)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t open = message.find('\''); open != std::string_view::npos;) {
+        const std::size_t close = message.find('\'', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        if (close > open + 1)
+            parts.push_back(message.substr(open + 1, close - open - 1));
+        open = message.find('\'', close + 1);
+    }
+    return parts;
+}
+
+// The cell of a source line that a message is about: the one whose text it quotes (whole
+// before in part), else the line's first cell.
+int cell_of(const formats::SheetLine& line, std::string_view message)
+{
+    if (line.cells.empty())
+        return place_of({line.row, 0});
+    const auto parts = quoted_parts(message);
+    int best = line.cells.front().first, score = 0;
+    for (const auto& [column, text] : line.cells)
+        for (std::string_view p : parts) {
+            const int s = text == p ? 2 : (!text.empty() && text.find(p) != std::string::npos ? 1 : 0);
+            if (s > score) {
+                score = s;
+                best = column;
+            }
+        }
+    return place_of({line.row, best});
+}
+
+std::string utf8_of(std::string_view sjis, Cp932& cp)
+{
+    std::string out;
+    for (std::size_t i = 0; i < sjis.size();) {
+        const std::size_t len = std::max<std::size_t>(sjis_char_length(sjis, i), 1);
+        out += cp.decode_char(sjis.substr(i, len)).value_or("?");
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string sheet_place(int place)
+{
+    const int row = place / kColumnRoom, column = place % kColumnRoom;
+    if (column == 0)
+        return "row " + std::to_string(row);
+    return "row " + std::to_string(row) + ", column " + formats::column_name(column);
+}
+
+bool encode_sheet(std::string_view sheet, std::string& out, Cp932& cp, Diagnostics& diag)
+{
+    out.clear();
+    std::vector<formats::SheetProblem> problems;
+    const formats::QuestionSheet read = formats::read_question_sheet(sheet, problems);
+    for (const formats::SheetProblem& p : problems)
+        diag.error(place_of(p.at), p.message);
+    if (!problems.empty())
+        return false;
+
+    const formats::SheetSource source = formats::source_of_sheet(read);
+    Diagnostics found;
+    const bool ok = encode_source(source.text, out, cp, found);
+    const int lines = static_cast<int>(source.lines.size());
+    Diagnostics placed;
+    for (const Diagnostic& d : found.items()) {
+        int place = 0;
+        if (d.line > lines)
+            place = place_of({source.lines.empty() ? 0 : source.lines.back().row, 0});
+        else if (d.line > 0)
+            place = cell_of(source.lines[static_cast<std::size_t>(d.line - 1)], d.message);
+        if (d.severity == Severity::Error)
+            placed.error(place, d.message);
+        else
+            placed.warning(place, d.message);
+    }
+    diag.append(placed);
+    return ok;
+}
+
+bool decode_to_sheet(std::string_view data, std::string& out, char delimiter, Cp932& cp, Diagnostics& diag)
+{
+    out.clear();
+    std::string source;
+    if (!decode_data(data, source, cp, diag))
+        return false;
+    Diagnostics again;   // already told by decode
+    const QuestionData q = read_question_data(data, cp, again);
+
+    formats::QuestionSheet sheet;
+    for (std::size_t t = 0; t < 2; ++t)
+        sheet.titles[t] = utf8_of(q.titles[t], cp);
+    bool ok = true;
+    auto names = [&](const std::vector<std::string>& from, std::vector<std::string>& to, const char* what) {
+        std::set<std::string> seen;
+        for (const std::string& n : from) {
+            to.push_back(utf8_of(n, cp));
+            if (!seen.insert(to.back()).second) {
+                diag.error(0, std::string("the ") + what + " name '" + to.back() +
+                                  "' is given twice; a sheet names each " + what + " by its name, so they must differ");
+                ok = false;
+            }
+        }
+    };
+    names(q.eras, sheet.eras, "era");
+    names(q.regions, sheet.regions, "region");
+    for (const QuestionRecord& r : q.records) {
+        formats::SheetQuestion s;
+        s.era = r.era;
+        s.region = r.region;
+        s.importance = r.importance;
+        const std::string_view texts[4] = {r.year, r.event, r.sentence, r.answer};
+        for (std::size_t k = 0; k < 4; ++k)
+            s.texts[k] = utf8_of(texts[k], cp);
+        for (std::size_t k = 0; k < 4 && k < r.choices.size(); ++k)
+            s.texts[4 + k] = utf8_of(r.choices[k], cp);
+        sheet.questions.push_back(std::move(s));
+    }
+    if (!ok)
+        return false;
+    out = formats::write_question_sheet(sheet, delimiter);
+    return true;
+}
+
+}  // namespace ktdtool
