@@ -115,7 +115,7 @@ QuestionForm form_of(const std::string& path)
 void print_diagnostics(const Diagnostics& diag, std::ostream& out, const std::string& path, QuestionForm form)
 {
     if (form == QuestionForm::Sheet)
-        diag.print(out, path, 200, [](int place) { return ' ' + sheet_place(place); });
+        diag.print(out, path, 200, [](int place) { return ": " + sheet_place(place); });
     else
         diag.print(out, path);
 }
