@@ -14,11 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/question_sheet.h"
+#include "ktd-data/page.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
@@ -640,6 +643,226 @@ TEST(KtdDataBundled, BundledQuestionDataIsClean)
     const std::string source((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
     fs::remove(back);
     EXPECT_TRUE(decoded == source);
+}
+
+// ---- spreadsheets and class pages -------------------------------------------------------
+
+// The rows of a sheet written by decode --csv (a BOM, CR LF ends, no quoted cells in the
+// bundled data), split into cells.
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows sheet_rows(std::string csv)
+{
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
+    csv.erase(0, 3);
+    Rows rows;
+    for (std::size_t start = 0; start < csv.size();) {
+        const std::size_t end = csv.find("\r\n", start);
+        const std::string line = csv.substr(start, end - start);
+        start = end + 2;
+        std::vector<std::string> cells;
+        for (std::size_t a = 0;;) {
+            const std::size_t b = line.find(',', a);
+            cells.push_back(line.substr(a, b - a));
+            if (b == std::string::npos)
+                break;
+            a = b + 1;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// A sheet as a spreadsheet saves it.
+struct Dialect {
+    const char* name;
+    const char* delimiter;
+    const char* line_end;
+    bool bom;
+    bool quote_all;   // LibreOffice's "quote all text cells"
+    int pad;          // empty cells after each row and empty rows at the end, as Excel writes them
+};
+
+std::string sheet_text(const Rows& rows, const Dialect& d)
+{
+    std::string out = d.bom ? "\xEF\xBB\xBF" : "";
+    std::size_t width = 0;
+    for (const auto& r : rows)
+        width = std::max(width, r.size());
+    auto put = [&](const std::vector<std::string>& r) {
+        for (std::size_t k = 0; k < r.size(); ++k) {
+            if (k > 0)
+                out += d.delimiter;
+            out += d.quote_all ? '"' + r[k] + '"' : r[k];
+        }
+        for (int k = 0; k < d.pad; ++k)
+            out += d.delimiter;
+        out += d.line_end;
+    };
+    for (const auto& r : rows)
+        put(r);
+    for (int k = 0; k < d.pad; ++k)
+        put(std::vector<std::string>(width, ""));
+    return out;
+}
+
+class KtdDataSheet : public KtdDataTool {
+protected:
+    void SetUp() override
+    {
+        KtdDataTool::SetUp();
+        dat_ = path("kotoden.dat");
+        ASSERT_EQ(run_tool({"encode", std::string(KTD_SOURCE_DIR) + "/data/kotoden.txt", dat_}).status, 0);
+        const ToolRun r = run_tool({"decode", "--csv", dat_, path("kotoden.csv")});
+        ASSERT_EQ(r.status, 0) << r.output;
+        rows_ = sheet_rows(read(path("kotoden.csv")));
+        ASSERT_EQ(rows_.size(), 305u);
+    }
+    std::string dat_;
+    Rows rows_;
+};
+
+TEST_F(KtdDataSheet, EverySpreadsheetDialectEncodesToTheBundledData)
+{
+    const Dialect dialects[] = {
+        {"Excel, CSV UTF-8", ",", "\r\n", true, false, 3},
+        {"Excel in a comma-decimal locale", ";", "\r\n", true, false, 0},
+        {"Google Sheets, CSV", ",", "\r\n", false, false, 0},
+        {"Google Sheets, TSV", "\t", "\r\n", false, false, 0},
+        {"LibreOffice, quoted, LF", ",", "\n", false, true, 0},
+        {"LibreOffice, semicolon, LF", ";", "\n", true, true, 1},
+    };
+    const std::string bundled = read(dat_);
+    for (const Dialect& d : dialects) {
+        SCOPED_TRACE(d.name);
+        const std::string in = write(*d.delimiter == '\t' ? "q.tsv" : "q.csv", sheet_text(rows_, d));
+        const ToolRun check = run_tool({"check", in});
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_NE(check.output.find("0 errors, 0 warnings"), std::string::npos) << check.output;
+        const ToolRun r = run_tool({"encode", in, path("out.dat")});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(read(path("out.dat")) == bundled);
+        fs::remove(path("out.dat"));
+    }
+    // decode --csv to a .tsv writes tabs, and that too encodes back.
+    ASSERT_EQ(run_tool({"decode", "--csv", dat_, path("back.tsv")}).status, 0);
+    EXPECT_NE(read(path("back.tsv")).find("題名\t"), std::string::npos);
+    ASSERT_EQ(run_tool({"encode", path("back.tsv"), path("again.dat")}).status, 0);
+    EXPECT_TRUE(read(path("again.dat")) == bundled);
+}
+
+// Every fault is told at its row and column, and nothing is written.
+TEST_F(KtdDataSheet, ErrorsNameTheRowAndTheColumn)
+{
+    // Row 6 is the first question (rows 1-4 the titles and lists, row 5 the header).
+    struct Case {
+        const char* name;
+        std::function<void(Rows&)> plant;
+        std::string where;   // after "FILE: "
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"era not in the list", [](Rows& r) { r[5][0] = "21C"; }, "row 6, column A", "there is no era named '21C'"},
+        {"region not in the list", [](Rows& r) { r[6][1] = "アフリカ"; }, "row 7, column B", "there is no region named 'アフリカ'"},
+        {"importance", [](Rows& r) { r[7][2] = "0"; }, "row 8, column C", "the importance is '0'; write 基本 or 発展"},
+        {"five-digit year", [](Rows& r) { r[8][3] = "12345"; }, "row 9, column D", "record 4: the year '12345' has 5 digits"},
+        {"blank in an event", [](Rows& r) { r[9][4] = "周の 東遷"; }, "row 10, column E", "'周の 東遷' holds a half-width blank"},
+        {"long sentence", [](Rows& r) { r[10][5] = std::string(150, 'a'); }, "row 11, column F", "record 6: the question sentence is 150 bytes long; at most 99"},
+        {"answer not in Shift-JIS", [](Rows& r) { r[11][6] = "洛邑😀"; }, "row 12, column G", "the character '😀'"},
+        {"long third choice", [](Rows& r) { r[12][9] = std::string(40, 'b'); }, "row 13, column J", "record 8: the choice 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb' is 40 bytes long; at most 34"},
+        {"empty choice", [](Rows& r) { r[13][10] = ""; }, "row 14, column K", "the 誤答4 of this question is empty"},
+        {"twelfth column", [](Rows& r) { r[14].push_back("x"); }, "row 15, column L", "a question has 11 columns"},
+        {"line break in a cell", [](Rows& r) { r[15][4] = "\"周の\r\n東遷\""; }, "row 16, column E", "this cell holds a line break"},
+        {"quote never closed", [](Rows& r) { r[16][5] = "\"abc"; }, "row 17, column F", "the quote that opens this cell is never closed"},
+        {"header renamed", [](Rows& r) { r[4][6] = "正解"; }, "row 5, column G", "the header row should name column G 答え"},
+        {"no era list", [](Rows& r) { r.erase(r.begin() + 2); }, "row 4", "the row 時代一覧 with the names of the eras must come before the header row"},
+        {"299 questions", [](Rows& r) { r.pop_back(); }, "", "the sheet has 299 questions (rows 6 to 304)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows = rows_;
+        c.plant(rows);
+        const std::string in = write("q.csv", sheet_text(rows, {"", ",", "\r\n", true, false, 0}));
+        const ToolRun r = run_tool({"encode", in, path("out.dat")});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(in + ": " + (c.where.empty() ? "" : c.where + ": ") + c.says), std::string::npos)
+            << r.output;
+        EXPECT_FALSE(fs::exists(path("out.dat")));
+    }
+}
+
+// Quoting: cells holding the delimiter, quotes and blanks at their ends come back as
+// they were, in every delimiter.
+TEST(QuestionSheet, WrittenCellsReadBackInEveryDelimiter)
+{
+    formats::QuestionSheet sheet;
+    sheet.titles = {"題名, \"引用\"; と\tタブ", " 前後に空白 "};
+    sheet.eras = {"BC", "1C"};
+    sheet.regions = {"欧州"};
+    formats::SheetQuestion q;
+    q.era = 1;
+    q.importance = 1;
+    q.texts = {"221", "a,b", "c;d", "\"e\"", "f", "g", "h", "i"};
+    sheet.questions = {q, q};
+    for (const char delimiter : {',', ';', '\t'}) {
+        std::vector<formats::SheetProblem> problems;
+        const formats::QuestionSheet back =
+            formats::read_question_sheet(formats::write_question_sheet(sheet, delimiter), problems);
+        EXPECT_TRUE(problems.empty()) << problems.front().message;
+        EXPECT_EQ(back.titles, sheet.titles);
+        EXPECT_EQ(back.eras, sheet.eras);
+        ASSERT_EQ(back.questions.size(), 2u);
+        EXPECT_EQ(back.questions[1].texts, q.texts);
+        EXPECT_EQ(back.questions[1].era, 1);
+        EXPECT_EQ(back.questions[1].importance, 1);
+        EXPECT_EQ(back.questions[1].row, 7);
+    }
+}
+
+TEST(ClassPage, ReplacesTheQuestionDataAndTheEscapedTitle)
+{
+    const std::string page = std::string("<html><head><title>トキノワタリ帖</title></head><body>") +
+                             std::string(ktdtool::kQuestionElement) + "QUJD</script><script>x</script></body></html>";
+    std::string out, error;
+    ASSERT_TRUE(ktdtool::make_class_page(page, "\x01\xff" "ab", "3年B組 <世界史> & \"年号\"", out, error)) << error;
+    EXPECT_EQ(out, std::string("<html><head><title>3年B組 &lt;世界史&gt; &amp; &quot;年号&quot;</title></head><body>") +
+                       std::string(ktdtool::kQuestionElement) + "Af9hYg==</script><script>x</script></body></html>");
+    EXPECT_EQ(ktdtool::base64("abc") + ktdtool::base64("abcd") + ktdtool::base64(""), "YWJjYWJjZA==");
+
+    // A page without the element, or with it twice, and a title of two lines are refused.
+    EXPECT_FALSE(ktdtool::make_class_page("<title>a</title>", "x", "t", out, error));
+    EXPECT_NE(error.find("nowhere"), std::string::npos);
+    EXPECT_FALSE(ktdtool::make_class_page(page + page, "x", "t", out, error));
+    EXPECT_FALSE(ktdtool::make_class_page(page, "x", "a\nb", out, error));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(KtdDataSheet, PageCarriesTheCheckedQuestionsOrNothing)
+{
+    const std::string tmpl = write("built.html", "<title>トキノワタリ帖</title>" + std::string(ktdtool::kQuestionElement) +
+                                                     "</script>");
+    const std::string csv = path("kotoden.csv");
+    ToolRun r = run_tool({"page", csv, "--title", "1組", "--template", tmpl, "--out", path("class.html")});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(read(path("class.html")), "<title>1組</title>" + std::string(ktdtool::kQuestionElement) +
+                                            ktdtool::base64(read(dat_)) + "</script>");
+
+    // A question file with an error is refused with the messages of check.
+    Rows rows = rows_;
+    rows[8][3] = "12345";
+    const std::string bad = write("bad.csv", sheet_text(rows, {"", ",", "\n", false, false, 0}));
+    r = run_tool({"page", bad, "--title", "1組", "--template", tmpl, "--out", path("bad.html")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(bad + ": row 9, column D: record 4: the year '12345' has 5 digits"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(bad + ": 1 error, 0 warnings"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(path("bad.html")));
+
+    // Neither input is replaced, and the title is required.
+    r = run_tool({"page", dat_, "--title", "t", "--template", tmpl, "--out", tmpl});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("which is being read"), std::string::npos) << r.output;
+    EXPECT_EQ(run_tool({"page", dat_, "--template", tmpl}).status, 2);
 }
 
 }  // namespace

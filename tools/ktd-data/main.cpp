@@ -41,7 +41,8 @@ constexpr const char* program = "ktd-data";
 
 void print_help(std::ostream& out)
 {
-    out << "Usage: ktd-data check DATAFILE|SOURCE|SHEET\n"
+    out << "Usage: ktd-data check DATAFILE\n"
+           "  or:  ktd-data check SOURCE|SHEET\n"
            "  or:  ktd-data encode SOURCE|SHEET DATAFILE\n"
            "  or:  ktd-data decode [--csv] DATAFILE SOURCE|SHEET\n"
            "  or:  ktd-data report [--out FILE.html] RECORDSET|FOLDER\n"
@@ -91,48 +92,6 @@ int usage_error(const std::string& message)
     return 2;
 }
 
-// How a question file is given: by its name's ending.
-enum class QuestionForm { Data, Source, Sheet };
-
-std::string lower_extension(const std::string& path)
-{
-    std::string ext = fs::path(path).extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-QuestionForm form_of(const std::string& path)
-{
-    const std::string ext = lower_extension(path);
-    if (ext == ".csv" || ext == ".tsv")
-        return QuestionForm::Sheet;
-    if (ext == ".txt")
-        return QuestionForm::Source;
-    return QuestionForm::Data;
-}
-
-void print_diagnostics(const Diagnostics& diag, std::ostream& out, const std::string& path, QuestionForm form)
-{
-    if (form == QuestionForm::Sheet)
-        diag.print(out, path, 200, [](int place) { return ": " + sheet_place(place); });
-    else
-        diag.print(out, path);
-}
-
-// The question data file a question file stands for, with every check of check.
-bool load_questions(const std::string& bytes, QuestionForm form, std::string& data, Cp932& cp, Diagnostics& diag)
-{
-    switch (form) {
-    case QuestionForm::Sheet: return encode_sheet(bytes, data, cp, diag);
-    case QuestionForm::Source: return encode_source(bytes, data, cp, diag);
-    case QuestionForm::Data: break;
-    }
-    read_question_data(bytes, cp, diag);
-    data = bytes;
-    return diag.errors() == 0;
-}
-
 // Reads and checks a question file, printing what check prints; false on any error.
 bool check_questions(const std::string& path, std::string& data, Cp932& cp)
 {
@@ -142,9 +101,9 @@ bool check_questions(const std::string& path, std::string& data, Cp932& cp)
         return false;
     }
     Diagnostics diag;
-    const QuestionForm form = form_of(path);
+    const QuestionForm form = question_form(path);
     load_questions(bytes, form, data, cp, diag);
-    print_diagnostics(diag, std::cout, path, form);
+    print_question_diagnostics(diag, std::cout, path, form);
     std::cout << path << ": " << count_of(diag.errors(), "error", "errors") << ", "
               << count_of(diag.warnings(), "warning", "warnings") << '\n';
     return diag.errors() == 0;
@@ -173,16 +132,16 @@ int run_convert(Convert what, const std::string& in_path, const std::string& out
     Diagnostics diag;
     std::string out;
     bool ok = false;
-    const QuestionForm form = what == Convert::Encode && form_of(in_path) == QuestionForm::Sheet ? QuestionForm::Sheet
+    const QuestionForm form = what == Convert::Encode && question_form(in_path) == QuestionForm::Sheet ? QuestionForm::Sheet
                                                                                                 : QuestionForm::Source;
     switch (what) {
     case Convert::Encode: ok = load_questions(bytes, form, out, cp, diag); break;
     case Convert::Decode: ok = decode_data(bytes, out, cp, diag); break;
     case Convert::DecodeSheet:
-        ok = decode_to_sheet(bytes, out, lower_extension(out_path) == ".tsv" ? '\t' : ',', cp, diag);
+        ok = decode_to_sheet(bytes, out, sheet_delimiter(out_path), cp, diag);
         break;
     }
-    print_diagnostics(diag, std::cerr, in_path, form);
+    print_question_diagnostics(diag, std::cerr, in_path, form);
     if (!ok) {
         std::cerr << program << ": " << out_path << " was not written (" << count_of(diag.errors(), "error", "errors")
                   << " in " << in_path << ")\n";

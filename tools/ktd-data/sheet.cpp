@@ -6,6 +6,7 @@
 #include "formats/question_sheet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace ktdtool {
@@ -62,7 +63,47 @@ std::string utf8_of(std::string_view sjis, Cp932& cp)
     return out;
 }
 
+std::string lower_extension(std::string_view name)
+{
+    const std::size_t dot = name.find_last_of("./");
+    std::string ext(dot == std::string_view::npos || name[dot] != '.' ? std::string_view() : name.substr(dot));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
 }  // namespace
+
+QuestionForm question_form(std::string_view name)
+{
+    const std::string ext = lower_extension(name);
+    if (ext == ".csv" || ext == ".tsv")
+        return QuestionForm::Sheet;
+    return ext == ".txt" ? QuestionForm::Source : QuestionForm::Data;
+}
+
+char sheet_delimiter(std::string_view name) { return lower_extension(name) == ".tsv" ? '\t' : ','; }
+
+bool load_questions(std::string_view bytes, QuestionForm form, std::string& data, Cp932& cp, Diagnostics& diag)
+{
+    switch (form) {
+    case QuestionForm::Sheet: return encode_sheet(bytes, data, cp, diag);
+    case QuestionForm::Source: return encode_source(bytes, data, cp, diag);
+    case QuestionForm::Data: break;
+    }
+    read_question_data(bytes, cp, diag);
+    data = bytes;
+    return diag.errors() == 0;
+}
+
+void print_question_diagnostics(const Diagnostics& diag, std::ostream& out, const std::string& file,
+                                QuestionForm form, std::size_t limit)
+{
+    if (form == QuestionForm::Sheet)
+        diag.print(out, file, limit, [](int place) { return ": " + sheet_place(place); });
+    else
+        diag.print(out, file, limit);
+}
 
 std::string sheet_place(int place)
 {
@@ -81,6 +122,16 @@ bool encode_sheet(std::string_view sheet, std::string& out, Cp932& cp, Diagnosti
         diag.error(place_of(p.at), p.message);
     if (!problems.empty())
         return false;
+    // Told in rows here, rather than at the end of a source the user never sees.
+    const int questions = static_cast<int>(read.questions.size());
+    if (questions != limits::questions) {
+        diag.error(0, "the sheet has " + count_of(questions, "question", "questions") +
+                          (questions > 0 ? " (rows " + std::to_string(read.questions.front().row) + " to " +
+                                               std::to_string(read.questions.back().row) + ")"
+                                         : std::string()) +
+                          "; there must be exactly " + std::to_string(limits::questions) + ", one per row");
+        return false;
+    }
 
     const formats::SheetSource source = formats::source_of_sheet(read);
     Diagnostics found;

@@ -5,10 +5,27 @@
 #include "cp932.h"
 #include "diagnostics.h"
 
+#include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
 namespace ktdtool {
+
+// How a question file is given, told by its name's ending: a sheet (.csv, .tsv), a UTF-8
+// source (.txt) or else a question data file.
+enum class QuestionForm { Data, Source, Sheet };
+QuestionForm question_form(std::string_view name);
+// The delimiter a sheet of this name is written with: a tab for .tsv, else a comma.
+char sheet_delimiter(std::string_view name);
+
+// The question data file a question file stands for, with every check of `check`: false
+// with an error.
+bool load_questions(std::string_view bytes, QuestionForm form, std::string& data, Cp932& cp, Diagnostics& diag);
+
+// Prints the messages of a question file at its lines, or at its rows and columns.
+void print_question_diagnostics(const Diagnostics& diag, std::ostream& out, const std::string& file,
+                                QuestionForm form, std::size_t limit = 200);
 
 // Messages about a sheet carry a place that sheet_place() turns into words, in place of
 // a line number.

@@ -3,9 +3,11 @@
 
 The program's WebAssembly (a base64 data URL inside Emscripten's single-file build, with the
 embedded files in its data) is taken out of its script, compressed with gzip and put, as
-base64, into an element of its own, which page.js unpacks and compiles.
+base64, into an element of its own, which page.js unpacks and compiles. The question data
+goes, as base64, into an element of its own too, so that a class page can replace it
+without a build (ktd-data page).
 
-  assemble_page.py TEMPLATE OUT PROGRAM_SCRIPT PAGE_SCRIPT...
+  assemble_page.py TEMPLATE OUT PROGRAM_SCRIPT QUESTION_DATA PAGE_SCRIPT...
 """
 
 import base64
@@ -17,7 +19,7 @@ import sys
 WASM_URL = 'wasmBinaryFile="data:application/octet-stream;base64,'
 
 
-def main(template, out, program_script, *page_scripts):
+def main(template, out, program_script, question_data, *page_scripts):
     page = open(template, encoding="utf-8").read()
     program = open(program_script, encoding="utf-8").read()
     at = program.find(WASM_URL)
@@ -29,13 +31,14 @@ def main(template, out, program_script, *page_scripts):
     # Never fetched: page.js hands the program its compiled module (Module.instantiateWasm).
     program = program[:at] + 'wasmBinaryFile="ktd-web.wasm' + program[end:]
     packed = base64.b64encode(gzip.compress(wasm, compresslevel=9, mtime=0)).decode("ascii")
+    questions = base64.b64encode(open(question_data, "rb").read()).decode("ascii")
     scripts = "\n".join(open(p, encoding="utf-8").read() for p in page_scripts)
 
     def script_text(s):
         # Inside a script element, "</script" would end it; in JavaScript "<\/" is the same.
         return s.replace("</script", "<\\/script")
     parts = {"/*PAGE_SCRIPT*/": script_text(scripts), "/*PROGRAM_SCRIPT*/": script_text(program),
-             "/*PROGRAM_WASM*/": packed}
+             "/*PROGRAM_WASM*/": packed, "/*QUESTION_DATA*/": questions}
     for key in parts:
         if page.count(key) != 1:
             sys.exit(f"{template}: {key} must be in it once")
@@ -46,6 +49,6 @@ def main(template, out, program_script, *page_scripts):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 6:
         sys.exit(__doc__)
     main(*sys.argv[1:])

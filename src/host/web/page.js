@@ -16,15 +16,20 @@
   // goes through as few bytes as can be. The browser unpacks it as it compiles it, in a
   // stream; a browser without DecompressionStream or streaming compilation gets it
   // unpacked by the page itself (gunzip.js).
-  const compiled = (() => {
-    const el = $('program-wasm');
-    const base64 = el.textContent;
+  // An element's base64 text, taken out of the page (nothing reads it twice).
+  const takeText = (id) => {
+    const el = $(id), text = el.textContent;
     el.remove();
-    const unpacked = () => {
-      const text = atob(base64), bytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-      return WebAssembly.compile(ktdGunzip(bytes));
-    };
+    return text;
+  };
+  const bytesOf = (base64) => {
+    const text = atob(base64), bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  };
+  const compiled = (() => {
+    const base64 = takeText('program-wasm');
+    const unpacked = () => WebAssembly.compile(ktdGunzip(bytesOf(base64)));
     if (typeof DecompressionStream !== 'function' || typeof WebAssembly.compileStreaming !== 'function' ||
         typeof fetch !== 'function') return unpacked();
     return fetch('data:application/octet-stream;base64,' + base64)
@@ -32,6 +37,10 @@
         { headers: { 'Content-Type': 'application/wasm' } })))
       .catch(unpacked);
   })();
+
+  // The question data the program starts with, /share/kotoden.dat: its own element, so
+  // that a class page (ktd-data page) carries its own questions in the same page.
+  const questionData = bytesOf(takeText('question-data'));
 
   const settings = {
     get(key, fallback) {
@@ -896,6 +905,8 @@
     },
     preInit: [function () {
       FS.mkdir('/data');
+      FS.createPath('/', 'share', true, true);
+      FS.writeFile('/share/kotoden.dat', questionData);
       addRunDependency('ktd-storage');
       askPersistence();
       // The stored files are read while the WebAssembly is compiled, and put into the

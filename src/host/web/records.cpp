@@ -12,6 +12,7 @@
 #include "ktd-data/datafile.h"
 #include "ktd-data/diagnostics.h"
 #include "ktd-data/recordset.h"
+#include "ktd-data/sheet.h"
 #include "dos/atomic_file.h"
 #include "dos/textio.h"
 #include "formats/zip.h"
@@ -35,12 +36,13 @@ bool ends_with(std::string_view s, std::string_view tail) {
 // The settings hold eight integers, one a line, as the program writes them.
 constexpr int kSettingsValues = 8;
 
-std::string first_problems(const ktdtool::Diagnostics& diag, const std::string& name) {
+std::string first_problems(const ktdtool::Diagnostics& diag, const std::string& name,
+                           ktdtool::QuestionForm form = ktdtool::QuestionForm::Data) {
     ktdtool::Diagnostics errors;
     for (const ktdtool::Diagnostic& d : diag.items())
         if (d.severity == ktdtool::Severity::Error) errors.error(d.line, d.message);
     std::ostringstream out;
-    errors.print(out, name, 3);
+    ktdtool::print_question_diagnostics(errors, out, name, form, 3);
     std::string s = out.str();
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
@@ -376,11 +378,22 @@ Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir
 
 Outcome import_questions(const File& f, const std::filesystem::path& dir, const std::string& data_name) {
     Outcome out;
-    if (const std::string problem = problem_of(f, Kind::question_data); !problem.empty()) {
+    // A spreadsheet or a UTF-8 source is taken as the data file it encodes to.
+    const ktdtool::QuestionForm form = ktdtool::question_form(f.name);
+    std::string data = f.data;
+    std::string problem;
+    if (form == ktdtool::QuestionForm::Data) {
+        problem = problem_of(f, Kind::question_data);
+    } else {
+        ktdtool::Cp932 cp;
+        ktdtool::Diagnostics diag;
+        if (!ktdtool::load_questions(f.data, form, data, cp, diag)) problem = first_problems(diag, f.name, form);
+    }
+    if (!problem.empty()) {
         out.message = f.name + text(u8" は問題ファイルとして読めません。何も変えていません。\n") + problem;
         return out;
     }
-    if (!store(dir, {data_name, f.data})) {
+    if (!store(dir, {data_name, data})) {
         out.message = f.name + text(u8" を保存できませんでした。");
         return out;
     }
