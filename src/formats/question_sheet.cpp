@@ -4,14 +4,23 @@
 
 namespace formats {
 
-const std::array<const char*, kSheetColumns> kSheetHeader = {
-    "時代", "地域", "重要度", "年", "出来事", "問題文", "答え", "誤答1", "誤答2", "誤答3", "誤答4"};
+namespace {
+
+// The sheet's own words are UTF-8, as the sheet is.
+std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+} // namespace
+
+const std::array<std::string, kSheetColumns> kSheetHeader = {
+    utf8(u8"時代"), utf8(u8"地域"), utf8(u8"重要度"), utf8(u8"年"), utf8(u8"出来事"), utf8(u8"問題文"),
+    utf8(u8"答え"), utf8(u8"誤答1"), utf8(u8"誤答2"), utf8(u8"誤答3"), utf8(u8"誤答4")};
+const std::array<std::string, 2> kImportanceNames = {utf8(u8"基本"), utf8(u8"発展")};
 
 namespace {
 
-constexpr const char* kTitleKeys[2] = {"題名", "副題"};
-constexpr const char* kEraKey = "時代一覧";
-constexpr const char* kRegionKey = "地域一覧";
+const std::string kTitleKeys[2] = {utf8(u8"題名"), utf8(u8"副題")};
+const std::string kEraKey = utf8(u8"時代一覧");
+const std::string kRegionKey = utf8(u8"地域一覧");
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 struct Cell {
@@ -126,6 +135,14 @@ std::string_view trimmed(std::string_view t)
     return t;
 }
 
+std::string header_text()
+{
+    std::string h;
+    for (const std::string& name : kSheetHeader)
+        h += (h.empty() ? "" : ",") + name;
+    return h;
+}
+
 std::string quoted(std::string_view t) { return "'" + std::string(t) + "'"; }
 
 class SheetReader {
@@ -171,7 +188,7 @@ bool SheetReader::read_header(const Row& r)
     for (int k = 1; k <= kSheetColumns; ++k) {
         const std::string_view have = trimmed(r.at(k));
         if (have != kSheetHeader[static_cast<std::size_t>(k - 1)]) {
-            problem(r, k, std::string("the header row should name column ") + column_name(k) + ' ' +
+            problem(r, k, "the header row should name column " + column_name(k) + ' ' +
                               kSheetHeader[static_cast<std::size_t>(k - 1)] + ", but this cell holds " + quoted(have));
             ok = false;
         }
@@ -207,7 +224,7 @@ void SheetReader::read_question(const Row& r, QuestionSheet& sheet, int eras_row
     q.row = r.number;
     for (int k = 1; k <= kSheetColumns; ++k)
         if (trimmed(r.at(k)).empty())
-            problem(r, k, std::string("the ") + kSheetHeader[static_cast<std::size_t>(k - 1)] + " of this question is empty");
+            problem(r, k, "the " + kSheetHeader[static_cast<std::size_t>(k - 1)] + " of this question is empty");
     if (!trimmed(r.at(1)).empty())
         q.era = find_name(r, 1, sheet.eras, "era", eras_row);
     if (!trimmed(r.at(2)).empty())
@@ -222,7 +239,7 @@ void SheetReader::read_question(const Row& r, QuestionSheet& sheet, int eras_row
         const std::string_view text = trimmed(r.at(k));
         if (text.find_first_of(" \t") != std::string_view::npos)
             problem(r, k, quoted(text) + " holds a half-width blank or a tab, which would split it in two; write a "
-                                         "full-width blank (　) or none");
+                                         "full-width blank (" + utf8(u8"　") + ") or none");
         q.texts[static_cast<std::size_t>(k - 4)] = std::string(text);
     }
     sheet.questions.push_back(std::move(q));
@@ -268,18 +285,18 @@ QuestionSheet SheetReader::read(std::string_view bytes)
             header_row = r.number;
             read_header(r);
             if (eras_row == 0)
-                problem(r, 0, std::string("the row ") + kEraKey + " with the names of the eras must come before the header row");
+                problem(r, 0, "the row " + kEraKey + " with the names of the eras must come before the header row");
             if (regions_row == 0)
-                problem(r, 0, std::string("the row ") + kRegionKey +
+                problem(r, 0, "the row " + kRegionKey +
                                   " with the names of the regions must come before the header row");
         } else {
-            problem(r, 1, "before the header row (時代,地域,重要度,…) a row starts with " + std::string(kTitleKeys[0]) + ", " +
+            problem(r, 1, "before the header row (" + header_text() + ") a row starts with " + kTitleKeys[0] + ", " +
                               kTitleKeys[1] + ", " + kEraKey + " or " + kRegionKey + ", but this one with " + quoted(key));
         }
     }
     if (header_row == 0)
         problems_.push_back({{rows.empty() ? 1 : rows.back().number, 0},
-                             "the sheet has no header row (時代,地域,重要度,年,出来事,問題文,答え,誤答1,誤答2,誤答3,誤答4)"});
+                             "the sheet has no header row (" + header_text() + ")"});
     return sheet;
 }
 
@@ -362,7 +379,7 @@ std::string write_question_sheet(const QuestionSheet& sheet, char delimiter)
     };
     row({kTitleKeys[0], sheet.titles[0]});
     row({kTitleKeys[1], sheet.titles[1]});
-    auto list = [&](const char* key, const std::vector<std::string>& names) {
+    auto list = [&](const std::string& key, const std::vector<std::string>& names) {
         std::vector<std::string_view> cells{key};
         cells.insert(cells.end(), names.begin(), names.end());
         row(cells);
@@ -373,7 +390,7 @@ std::string write_question_sheet(const QuestionSheet& sheet, char delimiter)
     for (const SheetQuestion& q : sheet.questions) {
         std::vector<std::string_view> cells{sheet.eras.at(static_cast<std::size_t>(q.era)),
                                             sheet.regions.at(static_cast<std::size_t>(q.region)),
-                                            kImportanceNames[q.importance]};
+                                            kImportanceNames.at(static_cast<std::size_t>(q.importance))};
         cells.insert(cells.end(), q.texts.begin(), q.texts.end());
         row(cells);
     }

@@ -25,9 +25,9 @@
 namespace formats {
 
 inline constexpr int kSheetColumns = 11;
-// The header row's names, column A to K.
-extern const std::array<const char*, kSheetColumns> kSheetHeader;
-inline constexpr const char* kImportanceNames[2] = {"基本", "発展"};
+// The header row's names, column A to K, and the names of the two importances (UTF-8).
+extern const std::array<std::string, kSheetColumns> kSheetHeader;
+extern const std::array<std::string, 2> kImportanceNames;
 
 // A spot of the sheet: row and column count from 1 (column 0 for the row as a whole).
 struct SheetCell {

@@ -905,8 +905,12 @@
     },
     preInit: [function () {
       FS.mkdir('/data');
-      FS.createPath('/', 'share', true, true);
-      FS.writeFile('/share/kotoden.dat', questionData);
+      addRunDependency('ktd-questions');
+      memoryReady.then(() => {
+        FS.createPath('/', 'share', true, true);
+        FS.writeFile('/share/kotoden.dat', questionData);
+        removeRunDependency('ktd-questions');
+      });
       addRunDependency('ktd-storage');
       askPersistence();
       // The stored files are read while the WebAssembly is compiled, and put into the
