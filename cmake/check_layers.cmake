@@ -41,6 +41,7 @@ list(APPEND named_edges
   "host/web/records.cpp -> ktd-data/datafile.h"
   "host/web/records.cpp -> ktd-data/diagnostics.h"
   "host/web/records.cpp -> ktd-data/recordset.h"
+  "host/web/records.cpp -> ktd-data/sheet.h"
   "ktd-data/recordset.cpp -> data/recordfile.h")
 
 # Where SDL and Emscripten may be named.
