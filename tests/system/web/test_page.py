@@ -9,6 +9,7 @@ and KTD_WEB_FAILURES (where the pictures and files of a failure are kept).
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -560,6 +561,45 @@ class PageTests:
         steps[at:at] = [("click", "#touch-toggle"), ("click", "#touch-toggle")]
         b = self.browser("click")
         b.open(PAGE)
+        s.play(b, steps)
+
+    def test_class_page(self):
+        """ktd-data page with a teacher's sheet: the page starts with the teacher's
+        questions, under the teacher's title."""
+        tool = os.path.join(BUILD, "ktd-data")
+        run = lambda *args: subprocess.run([tool, *args], check=True, stdout=subprocess.DEVNULL)
+        bundled = os.path.join(BUILD, "kotoden.dat")
+        sheet = os.path.join(self.work, "kotoden.csv")
+        run("decode", "--csv", bundled, sheet)
+        with open(sheet, encoding="utf-8-sig", newline="") as f:
+            rows = f.read().split("\r\n")
+        # The teacher's own order: the second half of the questions first.
+        questions = rows[5:305]
+        rows[5:305] = questions[150:] + questions[:150]
+        teacher = os.path.join(self.work, "class.csv")
+        with open(teacher, "w", encoding="utf-8", newline="") as f:
+            f.write("\n".join(rows))
+        title = "3年B組 <世界史> & \"年号\""
+        page = os.path.join(self.work, "class.html")
+        run("page", teacher, "--title", title, "--template", PAGE, "--out", page)
+
+        data, source = os.path.join(self.work, "class.dat"), os.path.join(self.work, "class.txt")
+        run("encode", teacher, data)
+        run("decode", data, source)
+        steps = wb.e2e_steps(source)
+        steps = steps[:steps.index(("shot", "06-first-question")) + 1]
+        s = Session(self, "class")
+        shutil.copy(data, s.folder)
+        s.reference(steps)
+        # The bundled questions would show another first question.
+        other = Session(self, "bundled")
+        other.reference(steps)
+        with open(s.ref("06-first-question"), "rb") as a, open(other.ref("06-first-question"), "rb") as b:
+            self.assertNotEqual(a.read(), b.read(), "the teacher's first question is the bundled one")
+
+        b = self.browser("class")
+        b.open(page)
+        self.assertEqual(b.js("return document.title"), title)
         s.play(b, steps)
 
     def test_touch(self):
