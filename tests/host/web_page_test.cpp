@@ -11,6 +11,7 @@
 #include "host/web/records.h"
 #include "host/web/web_keys.h"
 #include "formats/zip.h"
+#include "ktd-data/sheet.h"
 #include "support/test_files.h"
 
 namespace {
@@ -196,6 +197,22 @@ TEST(WebRecords, AQuestionFileIsCheckedBeforeItIsUsed) {
     const records::Outcome ok = records::import_questions({"class.dat", good}, dir, "kotoden.dat");
     EXPECT_TRUE(ok.ok) << ok.message;
     EXPECT_EQ(slurp(dir / "kotoden.dat"), good);
+
+    // A spreadsheet is stored as the data file it encodes to; a fault is told at its cell.
+    ktdtool::Cp932 cp;
+    ktdtool::Diagnostics diag;
+    std::string sheet;
+    ASSERT_TRUE(ktdtool::decode_to_sheet(good, sheet, ',', cp, diag));
+    spit(dir / "kotoden.dat", "the old data");
+    const records::Outcome from_sheet = records::import_questions({"class.csv", sheet}, dir, "kotoden.dat");
+    EXPECT_TRUE(from_sheet.ok) << from_sheet.message;
+    EXPECT_EQ(slurp(dir / "kotoden.dat"), good);
+    const std::size_t year = sheet.find(",770,");
+    ASSERT_NE(year, std::string::npos);
+    const records::Outcome bad_sheet =
+        records::import_questions({"class.csv", sheet.replace(year, 5, ",77x,")}, dir, "kotoden.dat");
+    EXPECT_FALSE(bad_sheet.ok);
+    EXPECT_NE(bad_sheet.message.find("class.csv: row 6, column D: "), std::string::npos) << bad_sheet.message;
 }
 
 // Every refusal says why, and leaves the folder as it was.

@@ -589,13 +589,14 @@ class PageTests:
         steps = wb.e2e_steps(source)
         steps = steps[:steps.index(("shot", "06-first-question")) + 1]
         s = Session(self, "class")
-        shutil.copy(data, s.folder)
+        shutil.copy(data, os.path.join(s.folder, "kotoden.dat"))
         s.reference(steps)
         # The bundled questions would show another first question.
         other = Session(self, "bundled")
         other.reference(steps)
         with open(s.ref("06-first-question"), "rb") as a, open(other.ref("06-first-question"), "rb") as b:
-            self.assertNotEqual(a.read(), b.read(), "the teacher's first question is the bundled one")
+            same = a.read() == b.read()
+        self.assertFalse(same, "the teacher's first question is the bundled one")
 
         b = self.browser("class")
         b.open(page)
