@@ -1,15 +1,20 @@
 // The executable: picks the host (the window or the scripted headless host) and the data
 // folder, builds the machine on the host and runs the program's entry routine there.
+#include <dlfcn.h>
+#include <getopt.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/entry.h"
 #include "dos/atomic_file.h"
@@ -20,16 +25,14 @@
 #include "host/headless/script_host.h"
 #include "machine/machine.h"
 #if KTD_WITH_SDL
-#include <dlfcn.h>
-
 #include "host/sdl/window_host.h"
 #endif
 
 #ifndef KTD_SHARE_FROM_BIN
 #define KTD_SHARE_FROM_BIN "../share/tokinowatari"
 #endif
-#ifndef KTD_WINDOW_FROM_BIN
-#define KTD_WINDOW_FROM_BIN "../lib/tokinowatari"
+#ifndef KTD_MODULES_FROM_BIN
+#define KTD_MODULES_FROM_BIN "../lib/tokinowatari"
 #endif
 
 namespace {
@@ -137,63 +140,75 @@ bool parse_number(std::string_view s, T& out) {
 }
 
 Args parse_args(int argc, char** argv) {
+    // GNU rules: --opt VALUE or --opt=VALUE, and "--" ends the options; ktd takes no
+    // operands. getopt names a bad option itself, under the program's name.
+    enum {
+        opt_help = 256, opt_version, opt_headless, opt_mouse, opt_fullscreen, opt_no_mouse,
+        opt_keypad, opt_no_keypad, opt_script, opt_log, opt_unifont, opt_script_font,
+        opt_data_dir, opt_volume, opt_clock, opt_scale,
+    };
+    static const option options[] = {
+        {"help", no_argument, nullptr, opt_help},
+        {"version", no_argument, nullptr, opt_version},
+        {"headless", no_argument, nullptr, opt_headless},
+        {"mouse", no_argument, nullptr, opt_mouse},
+        {"fullscreen", no_argument, nullptr, opt_fullscreen},
+        {"no-mouse", no_argument, nullptr, opt_no_mouse},
+        {"digits-as-keypad", no_argument, nullptr, opt_keypad},
+        {"no-digits-as-keypad", no_argument, nullptr, opt_no_keypad},
+        {"script", required_argument, nullptr, opt_script},
+        {"log", required_argument, nullptr, opt_log},
+        {"unifont", required_argument, nullptr, opt_unifont},
+        {"script-font", required_argument, nullptr, opt_script_font},
+        {"data-dir", required_argument, nullptr, opt_data_dir},
+        {"volume", required_argument, nullptr, opt_volume},
+        {"clock", required_argument, nullptr, opt_clock},
+        {"scale", required_argument, nullptr, opt_scale},
+        {nullptr, 0, nullptr, 0},
+    };
+    std::vector<char*> av(argv, argv + argc);
+    av.push_back(nullptr);
+    if (argc > 0) av[0] = const_cast<char*>("ktd");
+    optind = 0;   // a fresh scan
     Args a;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg.size() < 3 || arg.substr(0, 2) != "--")
-            usage_error("unexpected argument '" + std::string(arg) + "'");
-        std::string name(arg), value;
-        bool inline_value = false;
-        if (auto eq = arg.find('='); eq != std::string_view::npos) {
-            name = std::string(arg.substr(0, eq));
-            value = std::string(arg.substr(eq + 1));
-            inline_value = true;
-        }
-        auto take = [&]() -> std::string {
-            if (inline_value) return value;
-            if (i + 1 >= argc) usage_error("option '" + name + "' requires an argument");
-            return argv[++i];
-        };
-        auto flag = [&](bool& f) {
-            if (inline_value) usage_error("option '" + name + "' doesn't allow an argument");
-            f = true;
-        };
-        if (name == "--help") flag(a.help);
-        else if (name == "--version") flag(a.version);
-        else if (name == "--headless") flag(a.headless);
-        else if (name == "--mouse") flag(a.mouse);
-        else if (name == "--fullscreen") flag(a.fullscreen);
-        else if (name == "--no-mouse") flag(a.no_mouse);
-        else if (name == "--digits-as-keypad" || name == "--no-digits-as-keypad") {
-            bool on = false;
-            flag(on);
-            a.digits_as_keypad = name == "--digits-as-keypad";
-        }
-        else if (name == "--script") a.script = take();
-        else if (name == "--log") a.log = take();
-        else if (name == "--unifont") a.unifont = take();
-        else if (name == "--script-font") a.script_font = take();
-        else if (name == "--data-dir") {
-            a.data_dir = take();
+    for (int c; (c = getopt_long(argc, av.data(), "", options, nullptr)) != -1;) {
+        const std::string v = optarg ? optarg : "";
+        switch (c) {
+        case opt_help: a.help = true; break;
+        case opt_version: a.version = true; break;
+        case opt_headless: a.headless = true; break;
+        case opt_mouse: a.mouse = true; break;
+        case opt_fullscreen: a.fullscreen = true; break;
+        case opt_no_mouse: a.no_mouse = true; break;
+        case opt_keypad: a.digits_as_keypad = true; break;
+        case opt_no_keypad: a.digits_as_keypad = false; break;
+        case opt_script: a.script = v; break;
+        case opt_log: a.log = v; break;
+        case opt_unifont: a.unifont = v; break;
+        case opt_script_font: a.script_font = v; break;
+        case opt_data_dir:
+            a.data_dir = v;
             if (a.data_dir.empty()) usage_error("--data-dir needs a folder name");
-        } else if (name == "--volume") {
-            const std::string v = take();
+            break;
+        case opt_volume:
             if (!parse_number(v, a.volume) || a.volume < 0 || a.volume > 100)
                 usage_error("invalid --volume '" + v + "' (0 to 100)");
-        }
-        else if (name == "--clock") {
-            const std::string v = take();
+            break;
+        case opt_clock:
             if (!parse_number(v, a.clock) || a.clock < 0 || a.clock > 4102444800)
                 usage_error("invalid --clock '" + v + "' (Unix seconds)");
             a.clock_given = true;
-        } else if (name == "--scale") {
-            const std::string v = take();
+            break;
+        case opt_scale:
             if (!parse_number(v, a.scale) || a.scale < 1 || a.scale > 16)
                 usage_error("invalid --scale '" + v + "' (1 to 16)");
-        } else {
-            usage_error("unrecognized option '" + std::string(arg) + "'");
+            break;
+        default:
+            std::fputs("Try 'ktd --help' for more information.\n", stderr);
+            std::exit(2);
         }
     }
+    if (optind < argc) usage_error("unexpected argument '" + std::string(av[optind]) + "'");
     if (a.help || a.version) return a;
     if (a.headless) {
         if (a.script.empty()) usage_error("--headless needs --script FILE");
@@ -226,13 +241,49 @@ int run(machine::Host& h, const Args& a) {
     return status;
 }
 
-std::unique_ptr<machine::Host> make_headless_host(const Args& a) {
+// The hosts that bring libraries of their own live in modules, beside the executable (the
+// build tree, a portable folder) or where they are installed, and each is loaded only for
+// its own run: a headless run never loads SDL and what comes with it, and the window's
+// process never maps libpng. Returns the module's entry point `entry`.
+void* load_module(const std::filesystem::path& exe_dir, const char* file, const char* entry,
+                  const char* what) {
+    static std::map<std::string, void*> loaded;
+    void*& module = loaded[file];
+    std::string why = std::string("no ") + file + " beside the program or in " +
+                      (exe_dir / KTD_MODULES_FROM_BIN).string();
+    if (!module && !exe_dir.empty())
+        for (const std::filesystem::path& dir : {exe_dir, exe_dir / KTD_MODULES_FROM_BIN}) {
+            const std::filesystem::path path = dir / file;
+            if (!std::filesystem::exists(path)) continue;
+            if ((module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))) break;
+            why = dlerror();
+        }
+    if (!module) throw std::runtime_error(std::string("cannot load ") + what + ": " + why);
+    void* open = dlsym(module, entry);
+    if (!open) throw std::runtime_error(std::string("not ") + what + " module: " + dlerror());
+    return open;
+}
+
+// Null when the module or the script cannot be read, or the log cannot be made; `status`
+// then holds the exit status.
+std::unique_ptr<machine::Host> make_headless_host(const std::filesystem::path& exe_dir, const Args& a,
+                                                  int& status) {
     host::HeadlessOptions opts;
     opts.mouse = a.mouse;
     opts.clock = a.clock;
     opts.log_path = a.log;
+    decltype(&ktd_open_headless) open = nullptr;
     try {
-        return std::make_unique<host::ScriptHost>(host::ScriptHost::from_file(a.script, opts));
+        open = reinterpret_cast<decltype(&ktd_open_headless)>(
+            load_module(exe_dir, "ktd-headless.so", "ktd_open_headless", "the headless host"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ktd: %s\n", e.what());
+        status = 1;
+        return nullptr;
+    }
+    status = 2;
+    try {
+        return std::unique_ptr<machine::Host>(open(a.script, opts));
     } catch (const host::ScriptError& e) {
         if (e.line > 0)
             std::fprintf(stderr, "ktd: %s:%d: %s\n", a.script.c_str(), e.line, e.message.c_str());
@@ -257,29 +308,10 @@ bool enter_data_dir(const host::Places& places) {
 }
 
 #if KTD_WITH_SDL
-// The window host lives in the module ktd-window.so, beside the executable (the build
-// tree, a portable folder) or where it is installed, and is loaded only for the window:
-// a headless run then never loads SDL and what comes with it.
-void* load_window_module(const std::filesystem::path& exe_dir) {
-    static void* module = nullptr;
-    if (module) return module;
-    std::string why = "no ktd-window.so beside the program or in " + (exe_dir / KTD_WINDOW_FROM_BIN).string();
-    if (!exe_dir.empty())
-        for (const std::filesystem::path& dir : {exe_dir, exe_dir / KTD_WINDOW_FROM_BIN}) {
-            const std::filesystem::path file = dir / "ktd-window.so";
-            if (!std::filesystem::exists(file)) continue;
-            if ((module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))) break;
-            why = dlerror();
-        }
-    if (!module) throw std::runtime_error("cannot load the window: " + why);
-    return module;
-}
-
 std::unique_ptr<host::WindowHost> open_window(const std::filesystem::path& exe_dir,
                                               const host::WindowOptions& opts) {
-    using Open = host::WindowHost* (*)(const host::WindowOptions&);
-    const auto open = reinterpret_cast<Open>(dlsym(load_window_module(exe_dir), "ktd_open_window"));
-    if (!open) throw std::runtime_error(std::string("not a window module: ") + dlerror());
+    const auto open = reinterpret_cast<decltype(&ktd_open_window)>(
+        load_module(exe_dir, "ktd-window.so", "ktd_open_window", "the window"));
     return std::unique_ptr<host::WindowHost>(open(opts));
 }
 
@@ -288,8 +320,8 @@ std::unique_ptr<host::WindowHost> open_window(const std::filesystem::path& exe_d
 void show_message(const std::filesystem::path& exe_dir, const std::string& text) {
     try {
         using Show = void (*)(const char*, const char*);
-        if (const auto show = reinterpret_cast<Show>(dlsym(load_window_module(exe_dir), "ktd_show_message")))
-            show(utf8(u8"トキノワタリ帖"), text.c_str());
+        reinterpret_cast<Show>(load_module(exe_dir, "ktd-window.so", "ktd_show_message", "the window"))(
+            utf8(u8"トキノワタリ帖"), text.c_str());
     } catch (const std::exception&) {
     }
 }
@@ -353,8 +385,9 @@ int main(int argc, char** argv) {
 
     if (a.headless) {
         // The script and the log are named from where ktd was started.
-        std::unique_ptr<machine::Host> h = make_headless_host(a);
-        if (!h) return 2;
+        int status = 0;
+        std::unique_ptr<machine::Host> h = make_headless_host(req.exe_dir, a, status);
+        if (!h) return status;
         if (!enter_data_dir(places)) return 1;
         return run(*h, a);
     }

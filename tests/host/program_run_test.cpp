@@ -172,12 +172,15 @@ TEST(HeadlessProgram, CommandLine) {
         {"--headless", "--script", "s.txt", "--volume", "30"},
         {"--headless", "--script", "s.txt", "--no-digits-as-keypad"},
         {"--data-dir="},
+        {"--headless", "--script", "s.txt", "--", "stray"},
     };
     for (const auto& args : bad) {
         EXPECT_EQ(run_ktd(dir, args), 2) << args[0];
         EXPECT_NE(slurp(dir / "err.txt").find("ktd: "), std::string::npos) << args[0];
     }
     EXPECT_EQ(run_ktd(dir, {"--headless", "--script=s.txt", "--clock=0", "--mouse"}), 0)
+        << slurp(dir / "err.txt");
+    EXPECT_EQ(run_ktd(dir, {"--headless", "--script", "s.txt", "--clock", "0", "--"}), 0)
         << slurp(dir / "err.txt");
 }
 

@@ -617,6 +617,7 @@ TEST_F(KtdDataTool, CommandLine)
         {{"encode", "a"}, 2, "encode: missing file operand"},
         {{"check", "a", "b"}, 2, "check: too many operands"},
         {{"check", "--frob"}, 2, "unrecognized option '--frob'"},
+        {{"check", "--", "--frob"}, 1, "ktd-data: --frob: cannot open the file"},
         {{"--help"}, 0, "Usage: ktd-data check DATAFILE\n"},
         {{"--version"}, 0, "ktd-data ("},
         {{"check", "/nonexistent/q.dat"}, 1, "ktd-data: /nonexistent/q.dat: cannot open the file"},

@@ -435,7 +435,7 @@ TEST_F(ReportTool, CommandLine)
     const Case cases[] = {
         {tool + " report", 2, "report: missing record set or folder operand"},
         {tool + " report a b", 2, "report: too many operands"},
-        {tool + " report --out", 2, "option '--out' requires a file"},
+        {tool + " report --out", 2, "option '--out' requires an argument"},
         {tool + " report --out= a", 2, "option '--out' requires a file"},
         {tool + " check --out x.html q.dat", 2, "option '--out' belongs to report"},
         {tool + " report empty", 1, "empty: no record set here (no information file rec*.rec)"},

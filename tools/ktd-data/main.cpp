@@ -14,6 +14,8 @@
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -412,48 +414,46 @@ int main(int argc, char** argv)
     Valued& title = valued[1];
     Valued& page_template = valued[2];
     bool csv = false;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (options && a == "--") {
-            options = false;
+    // GNU rules: --opt VALUE or --opt=VALUE, options anywhere, and "--" ends them. getopt
+    // names a bad option itself, under the program's name.
+    enum { opt_help = 256, opt_version, opt_csv, opt_valued };
+    static const option options[] = {{"help", no_argument, nullptr, opt_help},
+                                     {"version", no_argument, nullptr, opt_version},
+                                     {"csv", no_argument, nullptr, opt_csv},
+                                     {"out", required_argument, nullptr, opt_valued + 0},
+                                     {"title", required_argument, nullptr, opt_valued + 1},
+                                     {"template", required_argument, nullptr, opt_valued + 2},
+                                     {nullptr, 0, nullptr, 0}};
+    std::vector<char*> av(argv, argv + argc);
+    av.push_back(nullptr);
+    if (argc > 0) av[0] = const_cast<char*>(program);
+    optind = 0;   // a fresh scan
+    for (int c; (c = getopt_long(argc, av.data(), "", options, nullptr)) != -1;) {
+        if (c >= opt_valued && c < opt_valued + static_cast<int>(valued.size())) {
+            Valued& v = valued[static_cast<std::size_t>(c - opt_valued)];
+            v.value = optarg;
+            if (v.value.empty())
+                return usage_error(std::string("option '") + v.name + "' requires " + v.needs);
+            v.given = true;
             continue;
         }
-        if (options && a == "--help") {
+        switch (c) {
+        case opt_help:
             print_help(std::cout);
             return 0;
-        }
-        if (options && a == "--version") {
+        case opt_version:
             std::cout << program << " (トキノワタリ帖) " << KTD_VERSION << '\n';
             return 0;
-        }
-        if (options && a == "--csv") {
+        case opt_csv:
             csv = true;
-            continue;
+            break;
+        default:
+            std::cerr << "Try '" << program << " --help' for more information.\n";
+            return 2;
         }
-        bool matched = false;
-        for (Valued& v : valued) {
-            const std::string name = v.name;
-            if (!options || (a != name && a.rfind(name + "=", 0) != 0))
-                continue;
-            if (a == name) {
-                if (i + 1 == argc)
-                    return usage_error("option '" + name + "' requires " + v.needs);
-                v.value = argv[++i];
-            } else {
-                v.value = a.substr(name.size() + 1);
-            }
-            if (v.value.empty())
-                return usage_error("option '" + name + "' requires " + v.needs);
-            v.given = true;
-            matched = true;
-        }
-        if (matched)
-            continue;
-        if (options && a.size() > 1 && a[0] == '-')
-            return usage_error("unrecognized option '" + a + "'");
-        args.push_back(a);
     }
+    for (int i = optind; i < argc; ++i)
+        args.push_back(av[i]);
     if (args.empty())
         return usage_error("missing command (check, encode, decode, report or page)");
 

@@ -87,3 +87,8 @@ private:
 };
 
 } // namespace host
+
+// The scripted host, as the headless module (ktd-headless.so) exports it: the caller owns
+// the host. Throws as ScriptHost::from_file.
+extern "C" host::ScriptHost* ktd_open_headless(const std::string& script_path,
+                                               const host::HeadlessOptions& opts);
