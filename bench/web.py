@@ -8,10 +8,13 @@ Both pages are measured in the same run, each load in a new browser with a new p
   size          bytes of each page file
   start-up      navigation to the first drawing on <canvas id="screen">: a script run
                 before the page's own notes performance.now() (counted from the
-                navigation's start) at the first putImageData or drawImage on it
+                navigation's start) at the first putImageData or drawImage on it; also
+                with the tab's CPU slowed down (--throttle, as a school laptop)
   memory        after the first frame and a pause: the JS heap (CDP Runtime.getHeapUsage),
                 the WebAssembly memory (the byte length of the module's memory, caught as
                 the module is instantiated), the renderer process's VmRSS and VmHWM
+  Firefox       the first frame in headless firefox-esr as well (bench/web-firefox.mjs,
+                puppeteer-core over WebDriver BiDi, as the page's Firefox tests drive it)
   idle          over a while at a waiting screen (the first screen; for the page also
                 the main menu): the tab's renderer's CPU clock ticks (/proc/PID/stat), the
                 main thread's task and script time (CDP Performance.getMetrics
@@ -22,6 +25,7 @@ section at the end of bench/RESULTS.md, keeping what is above it.
 """
 
 import argparse
+import json
 import os
 import shutil
 import statistics
@@ -37,6 +41,7 @@ import web_browser as wb  # noqa: E402
 
 ROOT = wb.ROOT
 SECTION = "## The web page in headless Chromium"
+FIREFOX = "/usr/bin/firefox-esr"
 
 PROBE = r"""
 (() => {
@@ -129,12 +134,15 @@ def to_main_menu(b):
     raise wb.PageError("the session has no main menu")
 
 
-def load(page, work, settle, idle, menu):
+def load(page, work, settle, idle, menu, throttle=1):
     """One load of PAGE in a new browser: start-up and memory; with IDLE, idle figures at
-    the first screen and, with MENU, at the main menu."""
+    the first screen and, with MENU, at the main menu. THROTTLE slows the tab's CPU down
+    that many times (DevTools Emulation.setCPUThrottlingRate) for the whole load."""
     profile = tempfile.mkdtemp(dir=work)
     b = wb.Browser(profile, probe=PROBE)
     try:
+        if throttle != 1:
+            b.cdp("Emulation.setCPUThrottlingRate", rate=throttle)
         b.open(page)
         first, wasm_start, wasm_end, parsed = b.js(
             "const p = window.__probe, n = performance.getEntriesByType('navigation')[0];"
@@ -159,12 +167,36 @@ def load(page, work, settle, idle, menu):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def firefox_loads(a, pages, work):
+    """First frames in Firefox (bench/web-firefox.mjs), {name: [result...]}; None without
+    puppeteer-core."""
+    modules = a.puppeteer or os.path.join(ROOT, "scripts", "firefox-bridge", "node_modules")
+    if not os.path.isdir(os.path.join(modules, "puppeteer-core")) or not os.path.exists(FIREFOX):
+        print(f"web bench: no Firefox measurement (puppeteer-core in {modules}, {FIREFOX})",
+              file=sys.stderr)
+        return None
+    probe = os.path.join(work, "probe.js")
+    with open(probe, "w", encoding="utf-8") as f:
+        f.write(PROBE)
+    names = {os.path.abspath(p): name for name, p in pages.items()}
+    out = subprocess.run(["node", os.path.join(ROOT, "bench", "web-firefox.mjs"), modules, probe,
+                          str(a.runs)] + list(names), check=True, stdout=subprocess.PIPE,
+                         text=True).stdout
+    results = {name: [] for name in pages}
+    for line in out.splitlines():
+        r = json.loads(line)
+        results[names[os.path.abspath(r["page"])]].append(r)
+    return results
+
+
 def med(rs, key):
     return statistics.median(r[key] for r in rs)
 
 
 def report(a, pages, results):
     ref, ktd = results["reference"], results["page"]
+    fox = results.get("firefox")
+    slow_ref, slow = results["reference, slowed"], results["page, slowed"]
     out = []
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT,
                             stdout=subprocess.PIPE, text=True).stdout.strip()
@@ -188,6 +220,15 @@ def report(a, pages, results):
                f"{size / ref_size:.0f} | < 3 MB | {yes(size < 3e6)} |")
     out.append(f"| navigation to the first frame | {first:.0f} ms | {ref_first:.0f} ms | "
                f"{first / ref_first:.2f} | ≤ 2 × reference | {yes(first <= 2 * ref_first)} |")
+    if slow and slow_ref:
+        sf, srf = med(slow, "first_ms"), med(slow_ref, "first_ms")
+        out.append(f"| the same, the CPU slowed {a.throttle:g} × | {sf:.0f} ms | {srf:.0f} ms | "
+                   f"{sf / srf:.2f} | ≤ 1 s and ≤ 2 × reference | "
+                   f"{yes(sf <= 1000 and sf <= 2 * srf)} |")
+    if fox:
+        ff, rff = med(fox["page"], "first_ms"), med(fox["reference"], "first_ms")
+        out.append(f"| navigation to the first frame in Firefox ({firefox_version()}) | {ff:.0f} ms | "
+                   f"{rff:.0f} ms | {ff / rff:.2f} | ≤ 2 × reference | {yes(ff <= 2 * rff)} |")
     for key, name in (("heap_used", "JS heap used"), ("heap_total", "JS heap allocated"),
                       ("wasm", "WebAssembly memory")):
         v, rv = med(ktd, key), med(ref, key)
@@ -229,7 +270,10 @@ def report(a, pages, results):
     out.append("")
     out.append("Every load:")
     out.append("")
-    for name, rs in (("page", ktd), ("reference", ref)):
+    for name, rs in (("page", ktd), ("reference", ref), (f"page, CPU slowed {a.throttle:g} ×", slow),
+                     (f"reference, CPU slowed {a.throttle:g} ×", slow_ref)):
+        if not rs:
+            continue
         out.append(f"- {name}: first frame " + ", ".join(f"{r['first_ms']:.0f}" for r in rs)
                    + " ms (the page parsed at " + ", ".join(f"{r['parsed_ms'] or 0:.0f}" for r in rs)
                    + "; WebAssembly compiled and instantiated from "
@@ -237,6 +281,10 @@ def report(a, pages, results):
                    + " ms); JS heap used " + ", ".join(f"{r['heap_used'] / 1e6:.2f}" for r in rs)
                    + " MB; wasm " + ", ".join(f"{r['wasm'] / 1e6:.1f}" for r in rs)
                    + " MB; VmHWM " + ", ".join(str(r["hwm_kb"]) for r in rs) + " kB")
+        if fox and name in fox:
+            out.append(f"- {name}, Firefox: first frame " + ", ".join(f"{r['first_ms']:.0f}" for r in fox[name])
+                       + " ms (the page parsed at " + ", ".join(f"{r['parsed_ms'] or 0:.0f}" for r in fox[name])
+                       + ")")
         for key in ("idle first", "idle menu"):
             xs = [r[key] for r in rs if key in r]
             if xs:
@@ -245,6 +293,11 @@ def report(a, pages, results):
                            + " ms; script " + ", ".join(f"{x['script_ms']:.1f}" for x in xs)
                            + " ms; frames " + ", ".join(str(x["frames"]) for x in xs))
     return "\n".join(out) + "\n"
+
+
+def firefox_version():
+    return subprocess.run([FIREFOX, "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True).stdout.strip() or "firefox-esr"
 
 
 def write_section(path, text):
@@ -263,6 +316,11 @@ def main():
     ap.add_argument("--idle", type=float, default=20, help="idle seconds (default 20)")
     ap.add_argument("--idle-runs", type=int, default=3, help="loads with an idle measurement")
     ap.add_argument("--settle", type=float, default=3, help="seconds after the first frame")
+    ap.add_argument("--throttle", type=float, default=4,
+                    help="also load each page with the CPU slowed this many times, as on a "
+                         "slow laptop (default 4; 1: not)")
+    ap.add_argument("--puppeteer", help="the node_modules folder with puppeteer-core, for "
+                    "Firefox (default: the test suite's, scripts/firefox-bridge/node_modules)")
     ap.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"),
                     help="where to write the results ('-' for nowhere)")
     a = ap.parse_args()
@@ -271,7 +329,7 @@ def main():
         return 1
     pages = {"page": a.page, "reference": build_reference(a.out)}
     work = tempfile.mkdtemp(prefix="ktd-web-bench-")
-    results = {"page": [], "reference": []}
+    results = {"page": [], "reference": [], "page, slowed": [], "reference, slowed": []}
     try:
         for i in range(a.runs):
             for name in ("reference", "page"):   # interleaved, so that load changes hit both
@@ -279,6 +337,12 @@ def main():
                          name == "page")
                 results[name].append(r)
                 print(f"{name} {i + 1}: {r}", flush=True)
+            if a.throttle != 1:
+                for name in ("reference", "page"):
+                    r = load(pages[name], work, a.settle, 0, False, a.throttle)
+                    results[name + ", slowed"].append(r)
+                    print(f"{name}, slowed {i + 1}: {r}", flush=True)
+        results["firefox"] = firefox_loads(a, pages, work)
     except wb.PageError as e:
         print(f"web bench: {e}", file=sys.stderr)
         return 1
