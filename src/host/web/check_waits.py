@@ -20,8 +20,8 @@ that wait at run time; this finds it at build time from the linked module:
   - which of them Asyncify instrumented (they read its state global).
 
 It cannot see where a function pointer was put into an array of structures that the data
-initialises (no such table is on a path to a wait); everything else errs on the side of
-instrumenting too much.
+initialises, nor an import's address taken as a function pointer (neither is on a path to
+a wait); everything else errs on the side of instrumenting too much.
 
   check_waits.py PROGRAM.js [SYMBOLS]    fails, naming the functions missing
   check_waits.py --list PROGRAM.js [SYMBOLS] [--out FILE]
@@ -471,7 +471,8 @@ def analyse(js_path, symbols_path):
                 in_code.add(c[1])
             else:
                 addresses.add(c)
-                if c in m.table:
+                # An import (JavaScript) is in the table only for the invoke_* calls.
+                if c in m.table and m.table[c] >= len(m.imports):
                     in_code.add(m.table[c])
         if reads:
             instrumented.add(f)
@@ -486,7 +487,6 @@ def analyse(js_path, symbols_path):
                 continue
             v = int.from_bytes(blob[off:off + 4], "little")
             addresses.add(v)
-            # An import (JavaScript) is in the table only for the code's calls.
             if v in m.table and m.table[v] >= len(m.imports):
                 in_data.setdefault(m.table[v], []).append(at)
 
