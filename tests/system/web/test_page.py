@@ -131,8 +131,12 @@ class Session:
         return os.path.join(self.refs, shot + ".png")
 
     def files(self):
+        """The program's files in the headless folder (not the desktop host's lock file,
+        which the page has no use for)."""
         out = {}
         for name in os.listdir(self.folder):
+            if name.startswith("."):
+                continue
             with open(os.path.join(self.folder, name), "rb") as f:
                 out[name] = f.read()
         return out
