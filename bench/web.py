@@ -217,7 +217,7 @@ def report(a, pages, results):
     out.append("| Figure | page | reference | ratio | target | met |")
     out.append("|---|---:|---:|---:|---|---|")
     out.append(f"| size of the file | {size / 1e6:.2f} MB | {ref_size / 1e3:.1f} kB | "
-               f"{size / ref_size:.0f} | < 3 MB | {yes(size < 3e6)} |")
+               f"{size / ref_size:.0f} | ≤ 1 MB | {yes(size <= 1e6)} |")
     out.append(f"| navigation to the first frame | {first:.0f} ms | {ref_first:.0f} ms | "
                f"{first / ref_first:.2f} | ≤ 2 × reference | {yes(first <= 2 * ref_first)} |")
     if slow and slow_ref:
