@@ -774,6 +774,8 @@ TEST_F(KtdDataSheet, ErrorsNameTheRowAndTheColumn)
         {"empty choice", [](Rows& r) { r[13][10] = ""; }, "row 14, column K", "the 誤答4 of this question is empty"},
         {"twelfth column", [](Rows& r) { r[14].push_back("x"); }, "row 15, column L", "a question has 11 columns"},
         {"line break in a cell", [](Rows& r) { r[15][4] = "\"周の\r\n東遷\""; }, "row 16, column E", "this cell holds a line break"},
+        {"saved as Shift-JIS", [](Rows& r) { r[6][4] = "\x8e\x9e\x91\xe3"; }, "row 7, column E",
+         "this cell is not UTF-8 text"},
         {"quote never closed", [](Rows& r) { r[16][5] = "\"abc"; }, "row 17, column F", "the quote that opens this cell is never closed"},
         {"header renamed", [](Rows& r) { r[4][6] = "正解"; }, "row 5, column G", "the header row should name column G 答え"},
         {"no era list", [](Rows& r) { r.erase(r.begin() + 2); }, "row 4", "the row 時代一覧 with the names of the eras must come before the header row"},

@@ -134,6 +134,20 @@ bool encode_sheet(std::string_view sheet, std::string& out, Cp932& cp, Diagnosti
     }
 
     const formats::SheetSource source = formats::source_of_sheet(read);
+    // A sheet saved in the spreadsheet's local encoding (Shift-JIS, as Excel's plain CSV
+    // is in Japan) would fault in every cell: it is told once.
+    for (const formats::SheetLine& line : source.lines)
+        for (const auto& [column, text] : line.cells)
+            for (std::size_t i = 0; i < text.size();) {
+                const std::size_t len = utf8_char_length(text, i);
+                if (len == 0) {
+                    diag.error(place_of({line.row, column}),
+                               "this cell is not UTF-8 text: the sheet must be saved as UTF-8 (in Excel, as \"CSV "
+                               "UTF-8\")");
+                    return false;
+                }
+                i += len;
+            }
     Diagnostics found;
     const bool ok = encode_source(source.text, out, cp, found);
     const int lines = static_cast<int>(source.lines.size());
