@@ -213,8 +213,10 @@ ReadResult read(Source& src) {
         if (f.name.ends_with('/')) continue;
         if (flags & 1) return fail(ReadResult::damaged, f.name);   // encrypted
         if (f.method != kStored && f.method != kDeflated) return fail(ReadResult::compressed, f.name);
-        // A deflated stream is at most a little larger than what it holds.
-        if (f.usize > kMaxEntrySize || f.usize > kMaxTotalSize - total || f.csize > f.usize + f.usize / 256 + 64)
+        // A valid deflated stream may be any length longer than what it holds (empty stored
+        // blocks), so the packed bytes have the entry's own bound rather than one derived
+        // from the declared size.
+        if (f.usize > kMaxEntrySize || f.usize > kMaxTotalSize - total || f.csize > kMaxEntrySize)
             return fail(ReadResult::too_large, f.name);
         total += f.usize;
         files.push_back(std::move(f));
