@@ -32,6 +32,9 @@
 #ifndef KTD_VERSION
 #define KTD_VERSION "unknown"
 #endif
+#ifndef KTD_SHARE_FROM_BIN
+#define KTD_SHARE_FROM_BIN "../share/tokinowatari"
+#endif
 
 namespace {
 
@@ -169,7 +172,7 @@ std::string default_template()
     if (ec)
         return {};
     const fs::path dir = self.parent_path();
-    for (const fs::path& p : {dir / "tokinowatari.html", dir / ".." / "share" / "tokinowatari" / "tokinowatari.html"})
+    for (const fs::path& p : {dir / "tokinowatari.html", dir / KTD_SHARE_FROM_BIN / "tokinowatari.html"})
         if (fs::is_regular_file(p, ec))
             return p.string();
     return {};
