@@ -1,11 +1,11 @@
-// pointer-probe: looks at the X display's pointer for scripts/window-check.
+// pointer-probe: looks at the X display's pointer for tests/system/window-check.
 //   pointer-probe shown     exit 0 when the pointer as drawn now has a visible pixel, 1 when
 //                           it is blank (hidden by the window under it)
 //   pointer-probe free      exit 0 when this client can grab the pointer, 1 when another
 //                           client holds a grab
 //   pointer-probe unfocus   gives the keyboard focus to the root window
 // Exit 2: no display, or no XFixes to read the pointer with.
-//   c++ -o pointer-probe scripts/pointer-probe.cpp -lX11 -lXfixes
+//   c++ -o pointer-probe tests/system/pointer-probe.cpp -lX11 -lXfixes
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 

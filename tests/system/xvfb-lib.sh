@@ -1,6 +1,6 @@
 # Helpers for driving a program's window on a private Xvfb display: start and stop the
 # server and the program, find and focus the window, wait (always bounded) for its picture
-# to match a reference. Used by scripts/window-e2e and scripts/bench.
+# to match a reference. Used by the window tests here.
 # shellcheck shell=bash
 
 # Every wait gives up at this time (bash SECONDS); the caller sets it for the whole run.
