@@ -17,7 +17,8 @@ endfunction()
 
 # A test that cannot run in this build says why and counts as skipped.
 function(ktd_skipped_test name label reason)
-  ktd_system_test(${name} ${label} sh -c "echo 'skipped: ${reason}'; exit 77")
+  message(STATUS "${name} skipped: ${reason}")
+  ktd_system_test(${name} ${label} sh -c "echo 'skipped: ${reason}' && exit 77")
 endfunction()
 
 if(KTD_WITH_SDL)
@@ -37,7 +38,7 @@ if(KTD_SAME_PICTURES_BUILD)
     ${KTD_SYSTEM}/same-pictures ${CMAKE_BINARY_DIR} ${KTD_SAME_PICTURES_BUILD})
 else()
   ktd_skipped_test(same-pictures same-pictures
-    "no second build to compare with; configure with -DKTD_SAME_PICTURES_BUILD=DIR (say, a clang build)")
+    "no second build to compare with: configure with -DKTD_SAME_PICTURES_BUILD=DIR (say, a clang build)")
 endif()
 
 if(KTD_WEB_PAGE)
@@ -46,5 +47,5 @@ if(KTD_WEB_PAGE)
   set_tests_properties(web.browsers PROPERTIES TIMEOUT 3600)
 else()
   ktd_skipped_test(web.browsers web
-    "no page to test; build it with scripts/web and configure with -DKTD_WEB_PAGE=build-web/tokinowatari.html")
+    "no page to test: build it with scripts/web and configure with -DKTD_WEB_PAGE=build-web/tokinowatari.html")
 endif()
