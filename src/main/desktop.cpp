@@ -19,6 +19,7 @@
 #include "app/entry.h"
 #include "dos/atomic_file.h"
 #include "dos/folder_lock.h"
+#include "host/common/keys.h"
 #include "host/common/notices.h"
 #include "host/common/places.h"
 #include "formats/settings.h"
@@ -78,6 +79,8 @@ Common:
       --unifont FILE         glyphs (default )" KTD_DEFAULT_UNIFONT u8R"()
       --script-font FILE     Hershey script font
                                (default )" KTD_DEFAULT_SCRIPT_FONT u8R"()
+      --list-keys            list the script's key names with their PC-98 key code
+                               and character (hexadecimal), one a line, and exit
       --help                 display this help and exit
       --version              output version information and exit
 
@@ -123,7 +126,7 @@ There is NO WARRANTY, to the extent permitted by law.
 }
 
 struct Args {
-    bool headless = false, help = false, version = false;
+    bool headless = false, help = false, version = false, list_keys = false;
     std::string script, log, unifont, script_font, data_dir;
     bool mouse = false, clock_given = false;
     std::int64_t clock = 946684800;
@@ -145,11 +148,12 @@ Args parse_args(int argc, char** argv) {
     enum {
         opt_help = 256, opt_version, opt_headless, opt_mouse, opt_fullscreen, opt_no_mouse,
         opt_keypad, opt_no_keypad, opt_script, opt_log, opt_unifont, opt_script_font,
-        opt_data_dir, opt_volume, opt_clock, opt_scale,
+        opt_data_dir, opt_volume, opt_clock, opt_scale, opt_list_keys,
     };
     static const option options[] = {
         {"help", no_argument, nullptr, opt_help},
         {"version", no_argument, nullptr, opt_version},
+        {"list-keys", no_argument, nullptr, opt_list_keys},
         {"headless", no_argument, nullptr, opt_headless},
         {"mouse", no_argument, nullptr, opt_mouse},
         {"fullscreen", no_argument, nullptr, opt_fullscreen},
@@ -176,6 +180,7 @@ Args parse_args(int argc, char** argv) {
         switch (c) {
         case opt_help: a.help = true; break;
         case opt_version: a.version = true; break;
+        case opt_list_keys: a.list_keys = true; break;
         case opt_headless: a.headless = true; break;
         case opt_mouse: a.mouse = true; break;
         case opt_fullscreen: a.fullscreen = true; break;
@@ -209,7 +214,7 @@ Args parse_args(int argc, char** argv) {
         }
     }
     if (optind < argc) usage_error("unexpected argument '" + std::string(av[optind]) + "'");
-    if (a.help || a.version) return a;
+    if (a.help || a.version || a.list_keys) return a;
     if (a.headless) {
         if (a.script.empty()) usage_error("--headless needs --script FILE");
         if (a.scale > 0 || a.fullscreen || a.no_mouse || a.digits_as_keypad || a.volume >= 0)
@@ -346,6 +351,12 @@ int main(int argc, char** argv) {
     }
     if (a.version) {
         print_version();
+        return 0;
+    }
+    if (a.list_keys) {
+        // The one key table, for the scripts that drive the window or the page by name.
+        for (const host::Pc98Key& k : host::pc98_keys())
+            std::printf("%.*s %02x %02x\n", static_cast<int>(k.name.size()), k.name.data(), k.code, k.ch);
         return 0;
     }
 

@@ -184,6 +184,24 @@ TEST(HeadlessProgram, CommandLine) {
         << slurp(dir / "err.txt");
 }
 
+// The scripts that drive the window and the page take their key names from this list:
+// every name it gives must be one a headless script accepts, with the key's real code.
+TEST(HeadlessProgram, ListKeysNamesWhatAScriptTakes) {
+    const fs::path dir = fresh_dir("ktd_list_keys");
+    ASSERT_EQ(run_ktd(dir, {"--list-keys"}), 0) << slurp(dir / "err.txt");
+    std::istringstream list(slurp(dir / "out.txt"));
+    std::ostringstream script;
+    std::string line;
+    while (std::getline(list, line)) {
+        script << "key " << line.substr(0, line.find(' ')) << "\n";
+    }
+    const std::string out = slurp(dir / "out.txt");
+    for (const char* want : {"ESC 00 1b\n", "RETURN 1c 0d\n", "KP0 4e 30\n", "A 1d 61\n", "UP 3a 00\n"})
+        EXPECT_NE(out.find(want), std::string::npos) << want;
+    std::ofstream(dir / "all.txt") << script.str();
+    EXPECT_NE(run_ktd(dir, {"--headless", "--script", "all.txt"}), 2) << slurp(dir / "err.txt");
+}
+
 TEST(HeadlessProgram, UnreadableFontTakesTheGraphicsFailurePath) {
     const fs::path dir = fresh_dir("ktd_no_font");
     std::ofstream(dir / "s.txt") << "key ESC\n";
