@@ -1,9 +1,9 @@
 #include "data/options.h"
 
 #include <fstream>
-#include <string>
 
 #include "dos/textio.h"
+#include "formats/environment.h"
 
 Options::Options() = default;
 
@@ -11,20 +11,16 @@ std::int16_t Options::o_load_np()
 {
     std::ifstream in;
     if (!textio::open(in, f_sysfile.data())) return 1;
-    // File order; reading stops at the first value that is not a number.
+    // File order; the fields after the first value that is not a number keep theirs.
     std::int16_t* const fields[] = {&o_siken, &o_reserve, &o_random, &o_sound,
                                     &o_qtype, &o_spare, &o_mitudo, &o_junre};
-    for (std::int16_t* f : fields)
-        if (!textio::read_int(in, *f)) break;
+    const formats::EnvironmentRead r = formats::read_environment(*in.rdbuf());
+    for (int i = 0; i < r.count; ++i) *fields[i] = r.values[static_cast<std::size_t>(i)];
     return 0;
 }
 
 std::int16_t Options::o_save_np()
 {
-    std::string out;
-    for (const std::int16_t v : {o_siken, o_reserve, o_random, o_sound, o_qtype, o_spare, o_mitudo, o_junre}) {
-        out += std::to_string(v);
-        out += "\r\n";
-    }
-    return textio::save(f_sysfile.data(), out) ? 0 : 1;
+    const formats::Settings values = {o_siken, o_reserve, o_random, o_sound, o_qtype, o_spare, o_mitudo, o_junre};
+    return textio::save(f_sysfile.data(), formats::write_environment(values)) ? 0 : 1;
 }

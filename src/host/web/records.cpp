@@ -14,7 +14,7 @@
 #include "ktd-data/recordset.h"
 #include "ktd-data/sheet.h"
 #include "dos/atomic_file.h"
-#include "dos/textio.h"
+#include "formats/environment.h"
 #include "formats/zip.h"
 
 namespace host::records {
@@ -32,9 +32,6 @@ std::string lower(std::string_view s) {
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
-
-// The settings hold eight integers, one a line, as the program writes them.
-constexpr int kSettingsValues = 8;
 
 std::string first_problems(const ktdtool::Diagnostics& diag, const std::string& name,
                            ktdtool::QuestionForm form = ktdtool::QuestionForm::Data) {
@@ -116,13 +113,10 @@ std::string problem_of(const File& f, Kind kind) {
         break;
     }
     case Kind::settings: {
-        std::istringstream in(f.data);
-        for (int i = 0; i < kSettingsValues; ++i) {
-            std::int16_t v = 0;
-            if (!textio::read_int(in, v))
-                return f.name + ": the settings should hold " + std::to_string(kSettingsValues) +
-                       " numbers; number " + std::to_string(i + 1) + " cannot be read";
-        }
+        formats::ByteBuffer buf(f.data);
+        if (const formats::EnvironmentRead r = formats::read_environment(buf); r.count < formats::kSettings)
+            return f.name + ": the settings should hold " + std::to_string(formats::kSettings) + " numbers; number " +
+                   std::to_string(r.count + 1) + " cannot be read";
         return {};
     }
     case Kind::other:

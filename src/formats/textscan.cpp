@@ -1,0 +1,133 @@
+#include "formats/textscan.h"
+
+#include "text/integer.h"
+
+namespace formats {
+
+namespace {
+
+constexpr bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+} // namespace
+
+int TextScan::peek()
+{
+    const int c = in_.sgetc();
+    if (c != std::char_traits<char>::eof()) return c;
+    eof_ = true;
+    return -1;
+}
+
+void TextScan::take()
+{
+    const int c = in_.sbumpc();
+    ++pos_;
+    ended_line_ = c == '\n' || c == '\r';
+    if (c == '\n' || (c == '\r' && in_.sgetc() != '\n')) ++line_;
+}
+
+bool TextScan::read_int(std::int16_t& value)
+{
+    last_ = {line_, pos_, pos_};
+    if (fail_ || eof_) {
+        fail_ = true;
+        return false;
+    }
+    while (is_blank(peek())) take();
+    last_ = {line_, pos_, pos_};
+    struct Source {
+        TextScan& s;
+        int peek() { return s.peek(); }
+        void take() { s.take(); }
+    } source{*this};
+    const integer::Read r = integer::read_from(source);
+    last_.end = pos_;
+    if (r.status != integer::Read::ok) {
+        fail_ = true;
+        return false;
+    }
+    value = r.value;
+    return true;
+}
+
+bool TextScan::word(std::string* out)
+{
+    last_ = {line_, pos_, pos_};
+    if (fail_ || eof_) {
+        fail_ = true;
+        return false;
+    }
+    for (;;) {
+        const int c = peek();
+        if (c < 0) {
+            fail_ = true;
+            return false;
+        }
+        if (c != '\0' && !is_blank(c)) break;
+        take();
+    }
+    last_ = {line_, pos_, pos_};
+    for (int c = peek(); c > 0 && !is_blank(c); c = peek()) {
+        if (out && out->size() < keep_) out->push_back(static_cast<char>(c));
+        take();
+    }
+    last_.end = pos_;
+    return true;
+}
+
+bool TextScan::read_word(std::string& w)
+{
+    w.clear();
+    return word(&w);
+}
+
+bool TextScan::skip_word() { return word(nullptr); }
+
+bool TextScan::read_line(std::string& line)
+{
+    last_ = {line_, pos_, pos_};
+    if (fail_) return false;
+    line.clear();
+    bool any = false;
+    for (;;) {
+        const int c = in_.sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            eof_ = true;
+            if (!any) {
+                fail_ = true;
+                return false;
+            }
+            break;
+        }
+        take();
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < keep_) line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    last_.end = last_.begin + line.size();
+    return true;
+}
+
+void TextScan::skip_lines(int n)
+{
+    for (int i = 0; i < n && !fail_; ++i) {
+        if (eof_) {   // as a stream's ignore, which fails on a stream already at its end
+            fail_ = true;
+            return;
+        }
+        for (;;) {
+            const int c = in_.sgetc();
+            if (c == std::char_traits<char>::eof()) {
+                eof_ = true;
+                break;
+            }
+            take();
+            if (c == '\n') break;
+        }
+    }
+}
+
+int TextScan::lines() const { return pos_ == 0 ? 0 : ended_line_ ? line_ - 1 : line_; }
+
+} // namespace formats

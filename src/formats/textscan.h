@@ -1,0 +1,79 @@
+// The formatted reads of the program's text files, as a formatted stream read does them,
+// over any stream buffer, with the place of every item for messages.
+//
+// Leading blanks, tabs and line ends are skipped before an item. A read that fails fails
+// the scan, so every later read fails too; a read that reaches the end marks the end,
+// after which items fail as well but the rest of a line can still be taken. Integers
+// are read by the one grammar of text/integer.h.
+//
+// Lines are counted as a text editor shows them (CR LF, a bare LF or a bare CR ends
+// one); the program's own line skips end only at LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace formats {
+
+// Where an item stands: its first line (1-based) and its bytes [begin, end) from the
+// start of the input. For a read that failed, begin is where the item should have been.
+struct Place {
+    int line = 0;
+    std::size_t begin = 0, end = 0;
+};
+
+// Bytes of a word or line the program keeps before cutting it: more than any buffer
+// it has.
+inline constexpr std::size_t kKeep = 512;
+
+class TextScan {
+public:
+    explicit TextScan(std::streambuf& in, std::size_t keep = kKeep) : in_(in), keep_(keep) {}
+
+    bool ok() const { return !fail_; }           // no read has failed
+    bool at_end() const { return eof_; }         // a read reached the end of the input
+    const Place& last() const { return last_; }  // the item of the latest read
+
+    // A signed 16-bit integer; a value outside the range is unreadable.
+    bool read_int(std::int16_t& value);
+    // The bytes up to the next blank, tab, line end or NUL (a NUL separates words, as a
+    // text buffer ends at one); at most `keep` of them are stored in `word`.
+    bool read_word(std::string& word);
+    bool skip_word();
+    // The rest of the current line without its line end (LF, or CR LF).
+    bool read_line(std::string& line);
+    // Discards `n` lines: each time everything up to and including the next LF.
+    void skip_lines(int n);
+
+    // After a read reached the end: the number of the last line that holds anything (a
+    // final line end starts no line); 0 for an empty input.
+    int lines() const;
+
+private:
+    int peek();          // the next byte, or -1 (marking the end)
+    void take();         // moves past the next byte, counting lines
+    bool word(std::string* out);
+
+    std::streambuf& in_;
+    std::size_t keep_;
+    bool fail_ = false, eof_ = false;
+    int line_ = 1;
+    std::size_t pos_ = 0;
+    bool ended_line_ = false;   // the last byte taken ended a line
+    Place last_;
+};
+
+// A stream buffer over bytes held in memory, for reading them with TextScan.
+class ByteBuffer : public std::streambuf {
+public:
+    explicit ByteBuffer(std::string_view bytes)
+    {
+        char* p = const_cast<char*>(bytes.data());   // read only: no put area
+        setg(p, p, p + bytes.size());
+    }
+};
+
+} // namespace formats
