@@ -34,15 +34,14 @@ set(allowed_ktd-data ktd-data text dos formats)
 # (docs/ARCHITECTURE.md); data/strsel_draw.cpp -> gfx stays inside one level.
 set(named_edges
   "data/recordset.cpp -> quiz/menufiles.h")      # RecordFileGet runs MenuFiles
-# Temporary, until the data tool's readers move into formats/: the page's import uses
-# them, and the tool sizes a name by the program's score-file buffer.
+# The page's import checks a file by the data tool's rules over the one reader, and
+# reports the tool's messages.
 list(APPEND named_edges
   "host/web/records.cpp -> ktd-data/cp932.h"
   "host/web/records.cpp -> ktd-data/datafile.h"
   "host/web/records.cpp -> ktd-data/diagnostics.h"
   "host/web/records.cpp -> ktd-data/recordset.h"
-  "host/web/records.cpp -> ktd-data/sheet.h"
-  "ktd-data/recordset.cpp -> data/recordfile.h")
+  "host/web/records.cpp -> ktd-data/sheet.h")
 
 # Where SDL and Emscripten may be named.
 set(platform_layers host/sdl host/web main)

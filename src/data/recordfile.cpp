@@ -1,26 +1,16 @@
 #include "data/recordfile.h"
 
 #include <fstream>
-#include <string>
 #include <string_view>
 
-#include "text/sjis.h"
+#include "dos/dos.h"
 #include "dos/textio.h"
-#include "input/pc98.h"
+#include "formats/recordfiles.h"
+#include "text/sjis.h"
 
-namespace {
-
-// A score file named by an information file is written to, so it must be a file of the
-// working folder with the record extension (in either case, as DOS wrote it), with no
-// leading dot.
-bool score_name_ok(std::string_view name)
-{
-    constexpr std::string_view ext = ".rec";
-    if (name.size() <= ext.size() || name.front() == '.') return false;
-    return dos_fold(name.substr(name.size() - ext.size())) == ext && dos_bare_name(name);
-}
-
-} // namespace
+static_assert(std::tuple_size_v<decltype(RecordFileGet::rf_player)> == formats::kPlayerBytes + 1);
+static_assert(std::tuple_size_v<decltype(Files::f_title)> == formats::kTitleBytes + 1);
+static_assert(std::tuple_size_v<decltype(RecordFileGet::rf_inffile)> == formats::kFileNameBytes + 1);
 
 RecordFileGet::RecordFileGet() { f_format = 0; }
 
@@ -46,36 +36,29 @@ std::int16_t RecordFileGet::rf_inf()
     // The score file names are taken only from a complete file naming files of this
     // folder; anything less counts as unreadable, so that a damaged set never writes its
     // scores over another set's files. The data file must be one of this folder too.
-    textio::read_word(in, rf_player.data(), rf_player.size());
-    textio::read_int(in, f_format);
-    textio::read_word(in, f_title.data(), f_title.size());
-    std::array<char, 64> datfile{};
-    if (textio::read_word(in, datfile.data(), datfile.size())) {
+    const formats::InformationRead r = formats::read_information(*in.rdbuf());
+    if (r.items >= 1) sjis::copy(rf_player, r.player.text);
+    if (r.items >= 2) f_format = r.format;
+    if (r.items >= 3) sjis::copy(f_title, r.title.text);
+    if (r.items >= 4) {
+        std::array<char, 64> datfile{};
+        sjis::copy(datfile, r.data_file.text);
         if (!dos_bare_name(sjis::view(datfile))) return 1;
         sjis::copy(f_datfile, sjis::view(datfile));
     }
-    std::array<std::array<char, 64>, 3> names{};
-    for (auto& n : names) textio::read_word(in, n.data(), n.size());
-    if (!in) return 1;
-    for (const auto& n : names)
-        if (!score_name_ok(sjis::view(n)) || sjis::view(n).size() >= rf_file[0].size()) return 1;
-    for (std::size_t m = 0; m < rf_file.size(); ++m) sjis::copy(rf_file[m], sjis::view(names[m]));
+    if (r.items < 7) return 1;
+    for (const formats::Word& n : r.score_files)
+        if (!formats::score_file_name_ok(n.text)) return 1;
+    for (std::size_t m = 0; m < rf_file.size(); ++m) sjis::copy(rf_file[m], r.score_files[m].text);
     return 0;
 }
 
 std::int16_t RecordFileGet::rf_save_inf()
 {
     if (rf_inffile[0] == '\0') return 1;
-    std::string out;
-    const auto line = [&out](std::string_view s) {
-        out += s;
-        out += "\r\n";
-    };
-    line(sjis::view(rf_player));
-    line(std::to_string(f_format));
-    line(sjis::view(f_title));
-    line(sjis::view(f_datfile));
-    for (const auto& f : rf_file) line(sjis::view(f));
+    const std::string out = formats::write_information(
+        sjis::view(rf_player), f_format, sjis::view(f_title), sjis::view(f_datfile),
+        {sjis::view(rf_file[0]), sjis::view(rf_file[1]), sjis::view(rf_file[2])});
     return textio::save(rf_inffile.data(), out) ? 0 : 1;
 }
 
@@ -95,23 +78,17 @@ std::int16_t RecordFileGet::rf_load()
     if (f_recfile[0] == '\0') return 1;
     std::ifstream in;
     if (!textio::open(in, f_recfile.data())) return 1;
-    const std::size_t n = ques_walk(f_quesnum);
-    for (std::size_t q = 0; q < n; ++q)
-        if (!textio::read_int(in, rf_asked[q]) || !textio::read_int(in, rf_streak[q])) break;
+    // A short or damaged file leaves the entries it does not reach as they were.
+    const formats::ScoresRead r = formats::read_scores(*in.rdbuf(), ques_walk(f_quesnum));
+    for (std::size_t k = 0; k < r.values.size(); ++k) (k % 2 == 0 ? rf_asked : rf_streak)[k / 2] = r.values[k].value;
     return 0;
 }
 
 std::int16_t RecordFileGet::rf_save()
 {
     if (f_recfile[0] == '\0') return 1;
-    std::string out;
     const std::size_t n = ques_walk(f_quesnum);
-    out.reserve(n * 8);
-    for (std::size_t q = 0; q < n; ++q) {
-        out += std::to_string(rf_asked[q]);
-        out += ' ';
-        out += std::to_string(rf_streak[q]);
-        out += "\r\n";
-    }
+    const std::string out =
+        formats::write_scores(std::span(rf_asked).first(n), std::span(rf_streak).first(n));
     return textio::save(f_recfile.data(), out) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/environment.h"
+#include "formats/recordfiles.h"
 #include "formats/textscan.h"
 #include "text/sjis_literal.h"
 
@@ -79,6 +80,40 @@ TEST(Environment, ReadsUpToEightValuesAndWritesEightLines)
     formats::ByteBuffer long_file("1 2 3 4 5 6 7 8 9");
     EXPECT_EQ(formats::read_environment(long_file).count, 8);
     EXPECT_EQ(formats::write_environment({1, 0, 0, 1, -2, 0, 0, 3}), "1\r\n0\r\n0\r\n1\r\n-2\r\n0\r\n0\r\n3\r\n");
+}
+
+TEST(RecordFiles, InformationItemsStopAtTheFirstUnreadableOne)
+{
+    const std::string file = "Taro\r\n22\r\n題名\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n"_sj;
+    formats::ByteBuffer good(file);
+    const formats::InformationRead r = formats::read_information(good);
+    EXPECT_EQ(r.items, 7);
+    EXPECT_EQ(r.format, 22);
+    EXPECT_EQ(r.data_file.text, "kotoden.dat");
+    EXPECT_EQ(r.score_files[2].at.line, 7);
+    const std::string nul = "Taro\r\n\0 22\r\ntitle"s;
+    formats::ByteBuffer bad(nul);
+    const formats::InformationRead b = formats::read_information(bad);
+    EXPECT_EQ(b.items, 1);   // a number read stops at a NUL
+    EXPECT_EQ(b.stop.line, 2);
+}
+
+TEST(RecordFiles, ScoresAreReadInPairsUpToTheCount)
+{
+    formats::ByteBuffer buf("1 2\r\n3 4\r\n5 6\r\n");
+    const formats::ScoresRead r = formats::read_scores(buf, 2);
+    ASSERT_EQ(r.values.size(), 4u);
+    EXPECT_EQ(r.values[3].value, 4);
+    EXPECT_EQ(r.values[3].at.line, 2);
+    const std::int16_t asked[] = {0, 12}, streak[] = {0, -1};
+    EXPECT_EQ(formats::write_scores(asked, streak), "0 0\r\n12 -1\r\n");
+}
+
+TEST(RecordFiles, AScoreFileNameMustBeARecordFileOfTheFolder)
+{
+    for (const char* ok : {"arabc.rec", "ARABC.REC", "x.Rec"}) EXPECT_TRUE(formats::score_file_name_ok(ok)) << ok;
+    for (const char* bad : {".rec", ".x.rec", "../a.rec", "a/b.rec", "arabc.dat", "arabcdefghi.rec"})
+        EXPECT_FALSE(formats::score_file_name_ok(bad)) << bad;
 }
 
 } // namespace
