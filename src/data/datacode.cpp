@@ -1,6 +1,10 @@
 #include "data/datacode.h"
 
 #include "dos/textio.h"
+#include "formats/questiondata.h"
+#include "text/sjis.h"
+
+static_assert(kJidaiMax == formats::kNamesMax);
 
 // Questions the file never classifies stay outside every study range.
 DataCode::DataCode()
@@ -12,7 +16,15 @@ DataCode::DataCode()
 
 DataCode::~DataCode() = default;
 
-void DataCode::dc_skip(int n) { textio::skip_lines(dc_in, n); }
+// The reads go through the question data reader; dc_skip is the same line skip over the
+// open file for callers of its own.
+void DataCode::dc_skip(int n)
+{
+    if (!dc_in.good()) return;
+    formats::TextScan scan(*dc_in.rdbuf());
+    scan.skip_lines(n);
+    if (scan.at_end()) dc_in.setstate(std::ios_base::eofbit);
+}
 
 std::int16_t DataCode::dc_nenpyou_2()
 {
@@ -25,44 +37,20 @@ std::int16_t DataCode::dc_nenpyou_2()
         ~Closer() { in.close(); in.clear(); }
     } closer{dc_in};
 
-    dc_skip(2);
-
-    // The header is taken in first: a file that lists more eras or regions than the
-    // tables hold is refused before anything changes. A header that breaks off keeps
-    // what was read before the break, as every other damaged read does.
-    std::int16_t jidainum = dc_jidainum, junrenum = dc_junrenum;
-    auto names = dc_jidainame;
-    int named = 0;
-    const auto keep = [&] {
-        dc_jidainum = jidainum;
-        for (int i = 0; i < named; ++i) dc_jidainame[i] = names[i];
-    };
-    if (!textio::read_int(dc_in, jidainum)) return 0;
-    if (jidainum < 0 || jidainum > kJidaiMax) return 1;
-    for (; named < jidainum; ++named)
-        if (!textio::read_word(dc_in, names[named].data(), names[named].size())) break;
-    if (named < jidainum) {
-        keep();
-        return 0;
-    }
-    dc_skip(1);
-    if (!textio::read_int(dc_in, junrenum)) {
-        keep();
-        return 0;
-    }
-    if (junrenum < 0 || junrenum > kJidaiMax) return 1;
-    keep();
-    dc_junrenum = junrenum;
-    for (int i = 0; i < dc_junrenum; ++i)
-        if (!textio::skip_word(dc_in)) return 0;
-    dc_skip(1);
-
-    const std::size_t n = ques_walk(f_quesnum);
-    for (std::size_t q = 0; q < n; ++q) {
-        if (!textio::read_int(dc_in, dc_jidai[q]) || !textio::read_int(dc_in, dc_junre[q]) ||
-            !textio::read_int(dc_in, dc_mitudo[q]))
-            break;
-        dc_skip(4);
+    // A file that lists more eras or regions than the tables hold is refused before
+    // anything changes. A header that breaks off keeps what was read before the break,
+    // as every other damaged read does.
+    const formats::QuestionIndex r = formats::read_question_index(*dc_in.rdbuf(), static_cast<int>(ques_walk(f_quesnum)));
+    if (!r.has_eras) return 0;
+    if (r.too_many_eras || r.too_many_regions) return 1;
+    dc_jidainum = r.eras;
+    for (std::size_t i = 0; i < r.era_names.size(); ++i) sjis::copy(dc_jidainame[i], r.era_names[i].text);
+    if (!r.has_regions) return 0;
+    dc_junrenum = r.regions;
+    for (std::size_t q = 0; q < r.records.size(); ++q) {
+        const formats::Classification& c = r.records[q];
+        std::int16_t* const fields[] = {&dc_jidai[q], &dc_junre[q], &dc_mitudo[q]};
+        for (int k = 0; k < c.read; ++k) *fields[k] = c.values[static_cast<std::size_t>(k)];
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "text/sjis.h"
 #include "dos/textio.h"
+#include "formats/questiondata.h"
 
 namespace {
 
@@ -47,21 +48,16 @@ std::int16_t DataOfQues::dq_load(const char* name, int skip, int n)
     std::ifstream in;
     if (!textio::open(in, name)) return 1;
 
-    textio::skip_lines(in, skip);
     const int records = static_cast<int>(ques_walk(static_cast<std::int16_t>(std::clamp(n, 0, 32767))));
     const int count = std::clamp<int>(dq_num, 0, kSetMax);
-    auto& [year, event, ques, answer, group] = dq_work;
-    for (int r = 0; r < records && in; ++r) {
-        for (auto& w : dq_work) w[0] = '\0';
-        textio::skip_lines(in, 1);
-        textio::read_word(in, year.data(), year.size());
-        textio::read_word(in, event.data(), event.size());
-        textio::skip_lines(in, 1);
-        textio::read_word(in, ques.data(), ques.size());
-        textio::read_word(in, answer.data(), answer.size());
-        textio::skip_lines(in, 1);
-        textio::read_line(in, group.data(), group.size());
-        if (!in) break;   // a short file: the slots it did not reach keep their texts
+    // A short file: the slots it does not reach keep their texts.
+    formats::read_question_texts(*in.rdbuf(), skip, records, [&](int r, const formats::RecordTexts& t) {
+        auto& [year, event, ques, answer, group] = dq_work;
+        sjis::copy(year, t.year.text);
+        sjis::copy(event, t.event.text);
+        sjis::copy(ques, t.sentence.text);
+        sjis::copy(answer, t.answer.text);
+        sjis::copy(group, t.choices.text);
         for (int k = 0; k < count; ++k) {
             if (dq_set[k] != r) continue;
             sjis::copy(dq_year[k], sjis::view(year));
@@ -73,7 +69,7 @@ std::int16_t DataOfQues::dq_load(const char* name, int skip, int n)
             dq_junre[k] = dc_junre[r];
             dq_mitudo[k] = dc_mitudo[r];
         }
-    }
+    });
     return 0;
 }
 

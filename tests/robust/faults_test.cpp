@@ -2,7 +2,6 @@
 // showed it.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "../app/app_support.h"
@@ -10,7 +9,7 @@
 #include "data/options.h"
 #include "data/recordfile.h"
 #include "text/sjis.h"
-#include "dos/textio.h"
+#include "formats/textscan.h"
 #include "robust_support.h"
 #include "text/sjis_literal.h"
 
@@ -25,13 +24,15 @@ namespace {
 // line, which made the new set's information file unreadable.
 TEST(FoundFaults, ANulByteSeparatesWords)
 {
-    std::istringstream in("\0\0ab\0cd \0"s);
-    std::array<char, 8> w{};
-    ASSERT_TRUE(textio::read_word(in, w.data(), w.size()));
-    EXPECT_STREQ(w.data(), "ab");
-    ASSERT_TRUE(textio::read_word(in, w.data(), w.size()));
-    EXPECT_STREQ(w.data(), "cd");
-    EXPECT_FALSE(textio::read_word(in, w.data(), w.size()));
+    const std::string text = "\0\0ab\0cd \0"s;
+    formats::ByteBuffer buf(text);
+    formats::TextScan in(buf);
+    std::string w;
+    ASSERT_TRUE(in.read_word(w));
+    EXPECT_EQ(w, "ab");
+    ASSERT_TRUE(in.read_word(w));
+    EXPECT_EQ(w, "cd");
+    EXPECT_FALSE(in.read_word(w));
 }
 
 TEST(FoundFaults, ANewSetAfterADamagedTitleIsReadable)

@@ -1,5 +1,6 @@
 #include "datafile.h"
 
+#include "formats/questiondata.h"
 #include "textfile.h"
 #include "text/integer.h"
 #include "text/sjis.h"
@@ -149,6 +150,7 @@ private:
     void answer_in_event(const QuestionRecord& r, int index, const std::string& rec);
     std::string shift_hint();
     QuestionData finish(const LayoutWalk& walk);
+    void take_program_view();
 
     std::string_view bytes_;
     Cp932& cp_;
@@ -593,11 +595,63 @@ QuestionData Checker::finish(const LayoutWalk& walk)
                                     " of its 4; there must be exactly 300 complete records");
         return std::move(data_);
     }
+    if (diag_->errors() == 0)
+        take_program_view();
     const int end = h.lines + limits::questions * limits::record_lines;
     if (count > end)
         diag_->warning(end + 1, "the file goes on after the 300th record with " +
                                     count_of(count - end, "more line", "more lines") + ", which the program ignores");
     return std::move(data_);
+}
+
+// A file whose lines pass every check is read by the program as they are laid out: its
+// two walks (the start-up's and the text loader's) find every item on the line the
+// layout gives it. What is handed on is what the program read.
+void Checker::take_program_view()
+{
+    formats::ByteBuffer index_bytes(bytes_);
+    const formats::QuestionIndex index = formats::read_question_index(index_bytes, limits::questions, bytes_.size());
+    std::vector<formats::RecordTexts> texts;
+    formats::ByteBuffer text_bytes(bytes_);
+    formats::read_question_texts(
+        text_bytes, data_.header_lines, limits::questions,
+        [&](int, const formats::RecordTexts& t) { texts.push_back(t); }, bytes_.size());
+
+    int differs = 0;   // the first line read otherwise than laid out
+    const auto expect = [&](bool same, int line) {
+        if (!same && differs == 0)
+            differs = line;
+    };
+    const auto word_at = [&](const formats::Word& w, std::string_view text, int line) {
+        expect(w.text == text && w.at.line == line, line);
+    };
+    expect(index.has_regions && index.eras == static_cast<int>(data_.eras.size()) && index.eras_at.line == 3 &&
+               index.regions == static_cast<int>(data_.regions.size()) &&
+               index.era_names.size() == data_.eras.size() && index.region_names.size() == data_.regions.size(),
+           3);
+    for (std::size_t i = 0; i < index.era_names.size() && i < data_.eras.size(); ++i)
+        word_at(index.era_names[i], data_.eras[i], static_cast<int>(4 + i));
+    for (std::size_t i = 0; i < index.region_names.size() && i < data_.regions.size(); ++i)
+        word_at(index.region_names[i], data_.regions[i], static_cast<int>(5 + data_.eras.size() + i));
+    expect(index.records.size() == data_.records.size() && texts.size() == data_.records.size(), data_.header_lines + 1);
+    for (std::size_t q = 0; q < data_.records.size() && q < index.records.size() && q < texts.size(); ++q) {
+        QuestionRecord& r = data_.records[q];
+        const formats::Classification& c = index.records[q];
+        const formats::RecordTexts& t = texts[q];
+        const int numbers[3] = {r.era, r.region, r.importance};
+        for (std::size_t k = 0; k < 3; ++k)
+            expect(c.read == 3 && c.values[k] == numbers[k] && c.at[k].line == r.line, r.line);
+        word_at(t.year, r.year, r.line + 1);
+        word_at(t.event, r.event, r.line + 1);
+        word_at(t.sentence, r.sentence, r.line + 2);
+        word_at(t.answer, r.answer, r.line + 2);
+        expect(choice_words(t.choices.text) == std::vector<std::string_view>(r.choices.begin(), r.choices.end()) &&
+                   t.choices.at.line == r.line + 3,
+               r.line + 3);
+    }
+    if (differs != 0)
+        diag_->error(shown(differs), "the program reads this line otherwise than its layout says; check the lines "
+                                     "before it for blanks or line ends that do not belong there");
 }
 
 }  // namespace
