@@ -26,7 +26,6 @@ namespace {
 constexpr int kW = machine::kWidth;
 constexpr int kH = machine::kHeight;
 static_assert(kW == kPictureWidth && kH == kPictureHeight);
-constexpr int kBlinkMs = 500;            // each blink phase
 constexpr int kAudioIdleCloseMs = 3000;  // an unused sound device is closed, so idling costs nothing
 constexpr int kBellHz = 2000;
 constexpr int kBellMs = 60;
@@ -256,7 +255,7 @@ SDL_Rect changed_part(const std::vector<std::uint8_t>& a, const std::vector<std:
 
 } // namespace
 
-void SdlHost::compose(Picture& p) { machine_->compose(p.px.data(), p.colours, blink_on_); }
+void SdlHost::compose(Picture& p) { machine_->compose(p.px.data(), p.colours, blink_.lit()); }
 
 void SdlHost::present() {
     if (!machine_) return;
@@ -354,48 +353,36 @@ void SdlHost::blit(const SDL_Rect& part) {
     else SDL_UpdateWindowSurfaceRects(window_, &dirty, 1);
 }
 
-int SdlHost::update_blink() {
-    if (!machine_ || !machine_->has_blink()) {
-        if (!blink_on_) {   // the last blinking cell went while in its dark phase
-            blink_on_ = true;
-            present();
-        }
-        return -1;
-    }
-    const Uint64 now = SDL_GetTicks64();
-    const bool on = (now / kBlinkMs) % 2 == 0;
-    if (on != blink_on_) {
-        blink_on_ = on;
-        show_blink_phase();
-    }
-    return static_cast<int>(kBlinkMs - now % kBlinkMs);
-}
-
 bool SdlHost::wait_event(machine::HostEvent& ev, int timeout_ms) {
     report_first_frame();
     show_notices();   // the program's screen is on the window by now
-    const Uint64 start = SDL_GetTicks64();
-    for (;;) {
-        SDL_Event e;
-        while (pending_.empty() && SDL_PollEvent(&e)) handle(e);
-        if (!pending_.empty()) {
-            ev = std::move(pending_.front());
-            pending_.pop_front();
-            return true;
-        }
-        int wait = update_blink();
-        close_idle_audio();
-        if (const int a = audio_close_in(); a >= 0) wait = wait < 0 ? a : std::min(wait, a);
-        if (timeout_ms >= 0) {
-            const Uint64 elapsed = SDL_GetTicks64() - start;
-            if (elapsed >= static_cast<Uint64>(timeout_ms)) return false;
-            const int left = static_cast<int>(timeout_ms - elapsed);
-            wait = wait < 0 ? left : std::min(wait, left);
-        }
-        // Sleeps in the event wait: wakes only for an event, a blink phase, closing the
-        // idle sound device or the caller's time limit.
-        if (SDL_WaitEventTimeout(&e, wait < 0 ? -1 : std::max(wait, 1)) == 1) handle(e);
-    }
+    return pump_events(*this, ev, timeout_ms);
+}
+
+bool SdlHost::next_event(machine::HostEvent& ev) {
+    SDL_Event e;
+    while (pending_.empty() && SDL_PollEvent(&e)) handle(e);
+    if (pending_.empty()) return false;
+    ev = std::move(pending_.front());
+    pending_.pop_front();
+    return true;
+}
+
+void SdlHost::show_blink() {
+    if (blinking()) show_blink_phase();
+    else present();   // the last blinking cell went while in its dark phase
+}
+
+int SdlHost::own_wake() {
+    close_idle_audio();
+    return audio_close_in();
+}
+
+void SdlHost::sleep(int ms) {
+    // Sleeps in the event wait: wakes only for an event, a blink phase, closing the idle
+    // sound device or the caller's time limit.
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms < 0 ? -1 : std::max(ms, 1)) == 1) handle(e);
 }
 
 void SdlHost::handle(const SDL_Event& e) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/common/beeper_wave.h"
+#include "host/common/event_pump.h"
 #include "formats/settings.h"
 #include "host/sdl/window_host.h"
 #include "machine/machine.h"
@@ -53,9 +54,15 @@ private:
     void update_pointer();
     void set_title();
     void blit(const SDL_Rect& part);   // a rectangle in picture pixels
-    // Shows the other blink phase when blinking cells are on screen and their phase
-    // changed; returns the milliseconds to the next phase (-1: no blinking cell).
-    int update_blink();
+    // The wait (host/common/event_pump.h).
+    template <class RealHost>
+    friend bool pump_events(RealHost& h, machine::HostEvent& ev, int timeout_ms);
+    bool next_event(machine::HostEvent& ev);
+    bool blinking() const { return machine_ && machine_->has_blink(); }
+    void show_blink();
+    BlinkClock& blink() { return blink_; }
+    int own_wake();
+    void sleep(int ms);
     void show_blink_phase();
     bool open_audio();
     void close_idle_audio();
@@ -76,7 +83,7 @@ private:
     bool other_phase_valid_ = false;
     SDL_Rect blink_part_{0, 0, 0, 0};    // where the two phases differ
     bool surface_stale_ = true;          // the surface was resized, exposed or never drawn
-    bool blink_on_ = true;
+    BlinkClock blink_;
     int scale_ = 1;                      // window pixels per picture pixel, as drawn
     double pixels_per_point_ = 1.0;      // 2 on a HiDPI desktop
     double motion_rest_x_ = 0, motion_rest_y_ = 0;   // in window pixels

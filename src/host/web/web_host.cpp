@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kW = machine::kWidth;
 constexpr int kH = machine::kHeight;
-constexpr int kBlinkMs = 500;
 constexpr int kBellHz = 2000;
 constexpr int kBellMs = 60;
 
@@ -74,7 +73,7 @@ void WebHost::show(const std::vector<std::uint32_t>& picture, int x0, int y0, in
 
 void WebHost::present() {
     if (!machine_) return;
-    machine_->compose(frame_.data(), blink_on_);
+    machine_->compose(frame_.data(), blink_.lit());
     Rect r{0, 0, kW, kH};
     if (drawn_) {
         r = changed_part(frame_, shown_);
@@ -85,47 +84,28 @@ void WebHost::present() {
     show(shown_, r.x0, r.y0, r.x1, r.y1);
 }
 
-int WebHost::update_blink() {
-    if (!machine_ || !machine_->has_blink()) {
-        if (!blink_on_) {   // the last blinking cell went while in its dark phase
-            blink_on_ = true;
-            present();
-        }
-        return -1;
-    }
-    const std::int64_t now = now_ms();
-    const bool on = (now / kBlinkMs) % 2 == 0;
-    if (on != blink_on_) {
-        blink_on_ = on;
-        present();
-    }
-    return static_cast<int>(kBlinkMs - now % kBlinkMs);
+bool WebHost::wait_event(machine::HostEvent& ev, int timeout_ms) {
+    return pump_events(*this, ev, timeout_ms);
 }
 
-bool WebHost::wait_event(machine::HostEvent& ev, int timeout_ms) {
-    const std::int64_t start = now_ms();
-    for (;;) {
-        while (!jobs_.empty()) {
-            const auto job = std::move(jobs_.front());
-            jobs_.pop_front();
-            job();
-        }
-        if (!pending_.empty()) {
-            ev = std::move(pending_.front());
-            pending_.pop_front();
-            return true;
-        }
-        int wait = update_blink();
-        if (timeout_ms >= 0) {
-            const std::int64_t elapsed = now_ms() - start;
-            if (elapsed >= timeout_ms) return false;
-            const int left = static_cast<int>(timeout_ms - elapsed);
-            wait = wait < 0 ? left : std::min(wait, left);
-        }
-        // The text field takes typed text only while the program reads a line.
-        js_reading(machine_ && machine_->services().console.reading());
-        js_wait(wait);
+bool WebHost::next_event(machine::HostEvent& ev) {
+    while (!jobs_.empty()) {
+        const auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        job();
     }
+    if (pending_.empty()) return false;
+    ev = std::move(pending_.front());
+    pending_.pop_front();
+    return true;
+}
+
+bool WebHost::blinking() const { return machine_ && machine_->has_blink(); }
+
+void WebHost::sleep(int ms) {
+    // The text field takes typed text only while the program reads a line.
+    js_reading(machine_ && machine_->services().console.reading());
+    js_wait(ms);
 }
 
 void WebHost::push(machine::HostEvent ev) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/event_pump.h"
 #include "machine/host.h"
 
 namespace host {
@@ -41,13 +42,21 @@ public:
 private:
     void push(machine::HostEvent ev);
     void show(const std::vector<std::uint32_t>& picture, int x0, int y0, int x1, int y1);
-    int update_blink();   // milliseconds to the next blink phase (-1: no blinking cell)
+    // The wait (host/common/event_pump.h).
+    template <class RealHost>
+    friend bool pump_events(RealHost& h, machine::HostEvent& ev, int timeout_ms);
+    bool next_event(machine::HostEvent& ev);
+    bool blinking() const;
+    void show_blink() { present(); }
+    BlinkClock& blink() { return blink_; }
+    int own_wake() const { return -1; }
+    void sleep(int ms);
 
     std::vector<std::uint32_t> frame_;   // as composed last
     std::vector<std::uint32_t> shown_;   // as on the canvas
     std::vector<std::uint32_t> rgba_;    // the canvas's byte order
     bool drawn_ = false;
-    bool blink_on_ = true;
+    BlinkClock blink_;
     bool digits_as_keypad_ = false;
     bool quit_ = false;
     std::deque<machine::HostEvent> pending_;
