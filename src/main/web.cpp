@@ -31,7 +31,8 @@ EM_JS(void, js_saved_soon, (const char* path, int ok, const char* why),
 // Returns once every store so far is complete.
 EM_ASYNC_JS(void, js_flushed, (), { await ktdPage.flushed(); });
 EM_JS(void, js_first_start_failed, (const char* why), { ktdPage.failed(UTF8ToString(why)); });
-EM_JS(void, js_ended, (int status), { ktdPage.ended(status); });
+// Resolves 1 when the user starts the program again (もう一度始める), 0 when it stays ended.
+EM_ASYNC_JS(int, js_ended, (int status), { return await ktdPage.ended(status); });
 EM_JS(void, js_imported, (int ok, const char* message), { ktdPage.imported(!!ok, UTF8ToString(message)); });
 // One record set an import would change; its player's name is Shift-JIS.
 EM_JS(void, js_plan_change, (const char* set, const char* player, int player_size, int stored, double now, double then), {
@@ -206,8 +207,10 @@ int main() {
     if (first_start) js_saved_soon(bundled_copy.c_str(), 1, "");
     atomic_file::set_listener(&on_saved);
 
+    // The program runs again in the same page when the user asks: its folder in memory
+    // holds every file as stored, so a new start reads what the browser has.
     int status = 0;
-    {
+    do {
         machine::Machine m(g_host);
         m.unifont_path = std::string(kShareDir) + "/glyphs.bin";
         m.script_font_path = std::string(kShareDir) + "/scripts.jhf";
@@ -217,8 +220,7 @@ int main() {
         status = run_program_to_end();
         g_program_running = false;
         machine::set_current(nullptr);
-    }
-    js_flushed();
-    js_ended(status);
+        js_flushed();
+    } while (js_ended(status) != 0);
     return status;
 }

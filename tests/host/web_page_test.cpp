@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,10 @@ TEST(WebRecords, ADamagedFileIsRefusedByNameAndNothingChanges) {
         const records::Outcome r = records::import(picked, dir);
         EXPECT_FALSE(r.ok) << c.bad.name;
         EXPECT_NE(r.message.find(c.bad.name), std::string::npos) << r.message;
+        // The page speaks Japanese: besides the file's name, no English word.
+        std::string words = r.message;
+        for (std::size_t at; (at = words.find(c.bad.name)) != std::string::npos;) words.erase(at, c.bad.name.size());
+        EXPECT_FALSE(std::regex_search(words, std::regex("[A-Za-z]{3}"))) << r.message;
         EXPECT_EQ(slurp(dir / "arabc.rec"), score_file(5));
         EXPECT_FALSE(fs::exists(dir / "brabc.rec")) << "nothing is stored when one file fails";
     }
@@ -212,7 +217,7 @@ TEST(WebRecords, AQuestionFileIsCheckedBeforeItIsUsed) {
     const records::Outcome bad_sheet =
         records::import_questions({"class.csv", sheet.replace(year, 5, ",77x,")}, dir, "kotoden.dat");
     EXPECT_FALSE(bad_sheet.ok);
-    EXPECT_NE(bad_sheet.message.find("class.csv: row 6, column D: "), std::string::npos) << bad_sheet.message;
+    EXPECT_NE(bad_sheet.message.find("class.csv の 6 行目の D 列"), std::string::npos) << bad_sheet.message;
 }
 
 // Every refusal says why, and leaves the folder as it was.

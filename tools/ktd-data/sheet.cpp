@@ -105,9 +105,11 @@ void print_question_diagnostics(const Diagnostics& diag, std::ostream& out, cons
         diag.print(out, file, limit);
 }
 
+SheetCellAt sheet_cell(int place) { return {place / kColumnRoom, place % kColumnRoom}; }
+
 std::string sheet_place(int place)
 {
-    const int row = place / kColumnRoom, column = place % kColumnRoom;
+    const auto [row, column] = sheet_cell(place);
     if (column == 0)
         return "row " + std::to_string(row);
     return "row " + std::to_string(row) + ", column " + formats::column_name(column);

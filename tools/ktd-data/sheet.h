@@ -28,8 +28,12 @@ void print_question_diagnostics(const Diagnostics& diag, std::ostream& out, cons
                                 QuestionForm form, std::size_t limit = 200);
 
 // Messages about a sheet carry a place that sheet_place() turns into words, in place of
-// a line number.
+// a line number; sheet_cell() gives its row and column (0 for the row as a whole).
 std::string sheet_place(int place);
+struct SheetCellAt {
+    int row, column;
+};
+SheetCellAt sheet_cell(int place);
 
 // A sheet -> a question data file (CP932, CR LF). False with an error.
 bool encode_sheet(std::string_view sheet, std::string& out, Cp932& cp, Diagnostics& diag);

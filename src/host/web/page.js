@@ -81,7 +81,20 @@
   };
   window.ktd = ktd;
 
-  function say(text) { messageEl.textContent = text; }
+  // ---- messages ------------------------------------------------------------------------
+  // A message shows at most three lines; 詳しく opens the rest.
+  const moreButton = $('more');
+  function say(text) {
+    messageEl.textContent = text;
+    messageEl.classList.add('clamped');
+    moreButton.textContent = '詳しく';
+    moreButton.hidden = messageEl.scrollHeight <= messageEl.clientHeight + 1;
+  }
+  moreButton.addEventListener('click', () => {
+    const open = messageEl.classList.toggle('clamped');
+    moreButton.textContent = open ? '詳しく' : '閉じる';
+    focusInput();
+  });
 
   // ---- waiting for input ------------------------------------------------------------
   let waker = null;
@@ -187,18 +200,34 @@
   showSound();
 
   // ---- the picture's size -------------------------------------------------------------
-  const stage = $('stage');
+  const stage = $('stage'), fitBox = $('fit-screen');
+  // A whole number of device pixels per picture pixel keeps every pixel alike. Where the
+  // whole scale would show the picture smaller than its own size in CSS pixels (a phone)
+  // or much smaller than the space (a small laptop), or the user chose 画面に合わせる, the
+  // picture takes the largest size that fits, still drawn nearest-neighbour to whole
+  // device pixels.
+  const SMALL = 2 / 3;
   function fit() {
     const dpr = window.devicePixelRatio || 1;
     const aw = stage.clientWidth, ah = stage.clientHeight;
-    // The largest whole number of device pixels per picture pixel that fits.
-    const k = Math.floor(Math.min((aw * dpr) / W, (ah * dpr) / H));
-    let cssW = k >= 1 ? (W * k) / dpr : Math.min(aw, (ah * W) / H);
+    const most = Math.min((aw * dpr) / W, (ah * dpr) / H);   // device pixels per picture pixel
+    const whole = Math.floor(most);
+    const chosen = settings.get('fit-screen', '');
+    const fill = chosen ? chosen === '1' : whole < dpr || whole / most < SMALL;
+    fitBox.checked = fill;
+    let cssW = (fill ? Math.floor(W * most) : W * whole) / dpr;
     if (!(cssW > 0)) cssW = W / dpr;
     canvas.style.width = cssW + 'px';
-    canvas.style.height = (cssW * H) / W + 'px';
+    canvas.style.height = Math.round((cssW * H * dpr) / W) / dpr + 'px';
   }
+  fitBox.addEventListener('change', () => {
+    settings.set('fit-screen', fitBox.checked ? '1' : '0');
+    fit();
+    focusInput();
+  });
   window.addEventListener('resize', fit);
+  // The space changes with the page's own content too (a message, the on-screen keys).
+  if (typeof ResizeObserver === 'function') new ResizeObserver(() => fit()).observe(stage);
   if (window.matchMedia) {
     // A change of devicePixelRatio (zoom, another monitor) fires no resize everywhere.
     const watchRatio = () => {
@@ -576,6 +605,8 @@
       handedOver = true;
       ktd.state = 'taken-over';
       coverEl.hidden = false;
+      againButton.hidden = true;
+      startAgain = null;
       say('');
       if (letGo) letGo();
       if (channel) channel.postMessage({ type: 'released' });
@@ -826,6 +857,21 @@
   });
 
   // ---- the program's side ----------------------------------------------------------------
+  const RECORD_SET_ROW = 13;
+  // After the program ended, もう一度始める runs it again in this page.
+  const againButton = $('again');
+  let startAgain = null;
+  againButton.addEventListener('click', () => {
+    if (!startAgain) return;
+    const go = startAgain;
+    startAgain = null;
+    againButton.hidden = true;
+    ended = false;
+    ktd.state = 'running';
+    say('');
+    go(1);
+    focusInput();
+  });
   window.ktdPage = {
     present(image, x, y, w, h) {
       ctx.putImageData(image, 0, 0, x, y, w, h);
@@ -848,7 +894,13 @@
         }
       });
     },
-    reading(on) {
+    reading(on, row) {
+      // The record-set name is asked a row above the player's name.
+      if (on) {
+        const hint = row === RECORD_SET_ROW ? '記録の名前（英数字３文字まで）' : '名前';
+        textInput.placeholder = hint;
+        textInput.setAttribute('aria-label', hint);
+      }
       if (on === reading) return;
       reading = on;
       textInput.readOnly = !on;
@@ -881,12 +933,14 @@
       ktd.waiting = true;
       if (afterEnd) {
         afterEnd();
-        return;
+        return new Promise(() => {});
       }
-      if (owner && letGo) letGo();
-      owner = false;
+      // The tab keeps the records: another tab may still take them over.
       ktd.state = 'ended';
-      say('トキノワタリ帖を終わりました。もう一度始めるには、ページを再読み込みしてください。');
+      say('トキノワタリ帖を終わりました。');
+      againButton.hidden = false;
+      againButton.focus({ preventScroll: true });
+      return new Promise((resolve) => { startAgain = resolve; });
     },
   };
 

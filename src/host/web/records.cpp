@@ -15,6 +15,7 @@
 #include "ktd-data/sheet.h"
 #include "dos/atomic_file.h"
 #include "formats/environment.h"
+#include "formats/question_sheet.h"
 #include "formats/zip.h"
 
 namespace host::records {
@@ -33,16 +34,38 @@ bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+std::string count_text(std::uint64_t n) {
+    std::string s = std::to_string(n);
+    for (std::size_t at = s.size(); at > 3;) s.insert(at -= 3, ",");
+    return s;
+}
+
+// Where a refused file is wrong, in the page's words: the lines (a sheet's cells) of its
+// first errors. The data tool's English, which names each fault, stays for the command line.
 std::string first_problems(const ktdtool::Diagnostics& diag, const std::string& name,
                            ktdtool::QuestionForm form = ktdtool::QuestionForm::Data) {
-    ktdtool::Diagnostics errors;
-    for (const ktdtool::Diagnostic& d : diag.items())
-        if (d.severity == ktdtool::Severity::Error) errors.error(d.line, d.message);
-    std::ostringstream out;
-    ktdtool::print_question_diagnostics(errors, out, name, form, 3);
-    std::string s = out.str();
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
+    std::vector<int> places;
+    bool whole = false;
+    for (const ktdtool::Diagnostic& d : diag.items()) {
+        if (d.severity != ktdtool::Severity::Error) continue;
+        if (d.line <= 0) whole = true;
+        else if (std::find(places.begin(), places.end(), d.line) == places.end()) places.push_back(d.line);
+    }
+    std::sort(places.begin(), places.end());
+    const std::string errors = count_text(static_cast<std::uint64_t>(diag.errors()));
+    if (places.empty() || whole)
+        return name + text(u8" はトキノワタリ帖の読む形になっていません（誤り ") + errors + text(u8" か所）。");
+    auto place = [form](int at) {
+        if (form != ktdtool::QuestionForm::Sheet) return std::to_string(at) + text(u8" 行目");
+        const auto [row, column] = ktdtool::sheet_cell(at);
+        return std::to_string(row) + text(u8" 行目") +
+               (column > 0 ? text(u8"の ") + formats::column_name(column) + text(u8" 列") : std::string());
+    };
+    constexpr std::size_t kShown = 3;
+    std::string s = name + text(u8" の ");
+    for (std::size_t i = 0; i < places.size() && i < kShown; ++i) s += (i ? text(u8"、") : std::string()) + place(places[i]);
+    if (places.size() > kShown) s += text(u8" ほか ") + count_text(places.size() - kShown) + text(u8" か所");
+    return s + text(u8" が正しくありません（誤り ") + errors + text(u8" か所）。");
 }
 
 // The last part of a path inside an archive.
@@ -115,12 +138,12 @@ std::string problem_of(const File& f, Kind kind) {
     case Kind::settings: {
         formats::ByteBuffer buf(f.data);
         if (const formats::EnvironmentRead r = formats::read_environment(buf); r.count < formats::kSettings)
-            return f.name + ": the settings should hold " + std::to_string(formats::kSettings) + " numbers; number " +
-                   std::to_string(r.count + 1) + " cannot be read";
+            return f.name + text(u8" には設定の数 ") + std::to_string(formats::kSettings) + text(u8" 個のうち ") +
+                   std::to_string(r.count + 1) + text(u8" 個目が読めません。");
         return {};
     }
     case Kind::other:
-        return f.name + ": not a file of the program";
+        return f.name + text(u8" はトキノワタリ帖のファイルではありません。");
     }
     return first_problems(diag, f.name);
 }
@@ -156,11 +179,6 @@ struct Input {
     zip::Source& src;
 };
 
-std::string count_text(std::uint64_t n) {
-    std::string s = std::to_string(n);
-    for (std::size_t at = s.size(); at > 3;) s.insert(at -= 3, ",");
-    return s;
-}
 
 std::string skipped_text(const std::vector<std::string>& names) {
     if (names.empty()) return {};

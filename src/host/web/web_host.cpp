@@ -20,7 +20,8 @@ EM_JS(void, js_present, (const std::uint32_t* rgba, int x, int y, int w, int h),
 });
 EM_JS(void, js_tone, (int hz, double gain), { ktdPage.tone(hz, gain); });
 EM_JS(void, js_bell, (int hz, int ms, double gain), { ktdPage.bell(hz, ms, gain); });
-EM_JS(void, js_reading, (int on), { ktdPage.reading(!!on); });
+// `row` is the text row (0-based) where the line is read: the page words its field's hint by it.
+EM_JS(void, js_reading, (int on, int row), { ktdPage.reading(!!on, row); });
 EM_JS(int, js_volume, (), { return ktdPage.volume(); });
 EM_JS(void, js_wake, (), { ktdPage.wake(); });
 // Resolves 1 at the next input event, 0 when `ms` (>= 0) ran out first.
@@ -104,7 +105,8 @@ bool WebHost::blinking() const { return machine_ && machine_->has_blink(); }
 
 void WebHost::sleep(int ms) {
     // The text field takes typed text only while the program reads a line.
-    js_reading(machine_ && machine_->services().console.reading());
+    const bool reading = machine_ && machine_->services().console.reading();
+    js_reading(reading, reading ? machine_->services().console.cy : -1);
     js_wait(ms);
 }
 

@@ -565,7 +565,53 @@ class PageTests:
         steps[at:at] = [("click", "#touch-toggle"), ("click", "#touch-toggle")]
         b = self.browser("click")
         b.open(PAGE)
-        s.play(b, steps)
+        hint = "return document.getElementById('text-input').placeholder"
+        # The field's hint says what each prompt asks.
+        player = steps.index(("shot", "p02-player-name")) + 1
+        s.play(b, steps[:steps.index(("type", "pp"))])
+        self.assertEqual(b.js(hint), "記録の名前（英数字３文字まで）")
+        s.play(b, steps[steps.index(("type", "pp")):player])
+        self.assertEqual(b.js(hint), "名前")
+        s.play(b, steps[player:])
+
+    def test_start_again(self):
+        """After the program ended, もう一度始める starts it again in the same page: the
+        second session sees the first one's records, as a new start does."""
+        b, s = self.recorded("again")
+        _, again = recording_steps(self.steps)
+        s.reference(again)
+        self.assertTrue(b.js("return !document.getElementById('again').hidden"),
+                        "no もう一度始める after the program ended")
+        b.click("#again")
+        s.play(b, again)
+
+    def test_phone_layout(self):
+        """A phone upright and in landscape, with the on-screen keys: every key and the
+        status line are in the view, nothing covers them, and upright the picture takes
+        the whole width."""
+        for size in [(390, 844), (844, 390)]:
+            with self.subTest(size=size):
+                b = self.browser(f"phone-{size[0]}", size=size, tablet=True)
+                b.open(PAGE)
+                if b.js("return document.getElementById('touch-keys').hidden"):
+                    b.click("#touch-toggle")
+                r = b.js("""const box = (e) => { const r = e.getBoundingClientRect();
+                        return [r.left, r.top, r.right, r.bottom]; };
+                    const $ = (id) => document.getElementById(id);
+                    return {view: [innerWidth, innerHeight], status: box($('status')),
+                        keys: box($('touch-keys')), stage: box($('stage')), picture: box($('screen')),
+                        each: [...document.querySelectorAll('#touch-keys .pc98key')].map(
+                            (k) => [k.textContent].concat(box(k)))};""")
+                vw, vh = r["view"]
+                out = [k[0] for k in r["each"] if k[1] < 0 or k[2] < 0 or k[3] > vw + 0.5 or k[4] > vh + 0.5
+                       or k[4] - k[2] < 24]
+                self.assertFalse(out, f"keys out of the view or too small at {size}: {out}")
+                overlap = lambda a, c: a[0] < c[2] and c[0] < a[2] and a[1] < c[3] and c[1] < a[3]
+                self.assertFalse(overlap(r["status"], r["keys"]), f"the keys cover the status line: {r}")
+                self.assertLessEqual(r["status"][3], vh, f"the status line is out of the view: {r}")
+                if size[0] < size[1]:
+                    self.assertGreater(r["picture"][2] - r["picture"][0], 0.97 * vw,
+                                       f"the picture does not take the width: {r}")
 
     def test_class_page(self):
         """ktd-data page with a teacher's sheet: the page starts with the teacher's
