@@ -316,6 +316,9 @@ TEST_F(ReportTool, FolderOfTwoPlayersGivesTwoSummaryRows)
     using V = std::vector<std::string>;
     EXPECT_EQ(numbers("recHA.rec"), (V{"0", "0", "0", "300", "90", "60", "90", "60", "300", "0", "0", "0"}));
     EXPECT_EQ(numbers("recTA.rec"), (V{"90", "60", "90", "60", "300", "0", "0", "0", "0", "0", "0", "300"}));
+    // The class as a whole: the sums of the rows.
+    EXPECT_EQ(all_matches(part(summary, "<tfoot>", "</tfoot>"), "<td class=\"num\">([0-9]+)</td>"),
+              (V{"90", "60", "90", "360", "390", "60", "90", "60", "300", "0", "0", "300"}));
     for (const char* name : {">Hanako</a>", ">Taro</a>", "<td>HA</td>", "<td>TA</td>"})
         EXPECT_NE(summary.find(name), std::string::npos) << name;
     EXPECT_EQ(all_matches(html, "<section class=\"player\" id=\"[^\"]*\" data-set=\"([^\"]*)\""),
@@ -324,6 +327,23 @@ TEST_F(ReportTool, FolderOfTwoPlayersGivesTwoSummaryRows)
     auto after = folder();
     EXPECT_EQ(after.erase("report.html"), 1u);
     EXPECT_EQ(after, before);
+
+    // Each student's folder, as a class hands them in: one report, the folders' sets in
+    // the order named, each reading the question data beside it.
+    for (const char* sub : {"s1", "s2"}) {
+        fs::create_directory(dir_ / sub);
+        fs::copy_file(dir_ / "q.dat", dir_ / sub / "q.dat");
+    }
+    for (const char* set : {"recTA.rec", "arTA.rec", "brTA.rec", "crTA.rec"})
+        fs::rename(dir_ / set, dir_ / "s1" / set);
+    for (const char* set : {"recHA.rec", "arHA.rec", "brHA.rec", "crHA.rec"})
+        fs::rename(dir_ / set, dir_ / "s2" / set);
+    const ToolRun two = report(dir_, {"--out", "-", "s1", "s2"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(all_matches(part(two.out, "<table class=\"summary\">", "</table>"), "<tr data-set=\"([^\"]*)\""),
+              (V{"recTA.rec", "recHA.rec"}));
+    for (const char* set : {"recTA.rec", "arTA.rec", "brTA.rec", "crTA.rec"})
+        fs::rename(dir_ / "s1" / set, dir_ / set);
 
     // One set alone has no summary.
     const ToolRun one = report(dir_, {"--out", "-", "recTA.rec"});
@@ -434,7 +454,7 @@ TEST_F(ReportTool, CommandLine)
     const std::string tool = quoted(KTD_DATA_TOOL);
     const Case cases[] = {
         {tool + " report", 2, "report: missing record set or folder operand"},
-        {tool + " report a b", 2, "report: too many operands"},
+        {tool + " report a b", 1, "ktd-data: b: cannot open the file"},
         {tool + " report --out", 2, "option '--out' requires an argument"},
         {tool + " report --out= a", 2, "option '--out' requires a file"},
         {tool + " check --out x.html q.dat", 2, "option '--out' belongs to report"},

@@ -8,6 +8,7 @@
 #include "page.h"
 #include "recordset.h"
 #include "report.h"
+#include "report_input.h"
 #include "sheet.h"
 #include "textfile.h"
 
@@ -50,7 +51,7 @@ void print_help(std::ostream& out)
            "  or:  ktd-data check SOURCE|SHEET\n"
            "  or:  ktd-data encode SOURCE|SHEET DATAFILE\n"
            "  or:  ktd-data decode [--csv] DATAFILE SOURCE|SHEET\n"
-           "  or:  ktd-data report [--out FILE.html] RECORDSET|FOLDER\n"
+           "  or:  ktd-data report [--out FILE.html] RECORDSET|FOLDER...\n"
            "  or:  ktd-data page --title TEXT [--out FILE.html] [--template PAGE] QUESTIONS\n"
            "Check, make and unpack the question data files of トキノワタリ帖, and report\n"
            "the players' progress.\n"
@@ -66,9 +67,10 @@ void print_help(std::ostream& out)
            "  decode DATAFILE SOURCE  turn a question data file back into a UTF-8 source\n"
            "      --csv               write a spreadsheet instead (tab-separated when the\n"
            "                          file name ends in .tsv)\n"
-           "  report RECORDSET|FOLDER write one HTML page of a player's scores from the\n"
+           "  report RECORDSET|FOLDER...\n"
+           "                          write one HTML page of a player's scores from the\n"
            "                          record set's information file (recNAME.rec), or of\n"
-           "                          every record set (rec*.rec) in a folder\n"
+           "                          every record set (rec*.rec) in each folder named\n"
            "      --out FILE          where report writes the page (default report.html;\n"
            "                          - for standard output)\n"
            "  page QUESTIONS          write the page of トキノワタリ帖 with these questions\n"
@@ -218,173 +220,33 @@ int run_page(const std::string& questions, const std::string& title, const std::
 
 // ---- report ---------------------------------------------------------------------------
 
-// An information file's name as the program's search matches it: rec*.rec in any case.
-bool is_info_file_name(const std::string& name)
+// A report over the record sets of every operand: one player's page, or a class's with
+// its summary.
+int run_report(const std::vector<std::string>& paths, const std::string& out_path, Cp932& cp)
 {
-    const std::string folded = dos_fold(name);
-    return folded.size() >= 7 && folded.compare(0, 3, "rec") == 0 && folded.compare(folded.size() - 4, 4, ".rec") == 0;
-}
-
-// The information files of a folder, as the program looks for them: ordinary files
-// named rec*.rec, here in name order so that the page does not depend on the disk.
-bool find_record_sets(const std::string& folder, std::vector<std::string>& found)
-{
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-        std::cerr << program << ": " << folder << ": cannot list the folder: " << ec.message() << '\n';
-        return false;
-    }
-    for (const fs::directory_entry& e : it) {
-        const std::string name = e.path().filename().string();
-        if (is_info_file_name(name) && e.is_regular_file(ec))
-            found.push_back((fs::path(folder) / name).string());
-    }
-    std::sort(found.begin(), found.end());
-    if (found.empty()) {
-        std::cerr << program << ": " << folder << ": no record set here (no information file rec*.rec)\n";
-        return false;
-    }
-    return true;
-}
-
-std::string set_name_of(const std::string& info_file)
-{
-    const std::string name = fs::path(info_file).filename().string();
-    if (is_info_file_name(name))
-        return name.substr(3, name.size() - 7);
-    return fs::path(info_file).stem().string();
-}
-
-struct LoadedData {
-    std::unique_ptr<QuestionData> data;
-    std::string error;       // why it could not be read
-    int problems = 0;        // errors found when it was read
-};
-
-class ReportRun {
-public:
-    explicit ReportRun(Cp932& cp) : cp_(cp) {}
-    // False when anything of the set was refused; every fault is printed.
-    bool load(const std::string& info_path, ReportSet& set);
-    const std::vector<std::string>& inputs() const { return inputs_; }
-
-private:
-    const LoadedData& data_file(const std::string& path);
-
-    Cp932& cp_;
-    std::map<std::string, LoadedData> data_;
-    std::vector<std::string> inputs_;
-};
-
-const LoadedData& ReportRun::data_file(const std::string& path)
-{
-    const auto found = data_.find(path);
-    if (found != data_.end())
-        return found->second;
-    LoadedData& d = data_[path];
-    std::string bytes;
-    if (!read_input_file(path, bytes, d.error))
-        return d;
-    inputs_.push_back(path);
-    Diagnostics diag, errors;
-    auto data = std::make_unique<QuestionData>(read_question_data(bytes, cp_, diag));
-    for (const Diagnostic& item : diag.items())
-        if (item.severity == Severity::Error)
-            errors.error(item.line, item.message);
-    errors.print(std::cerr, path, 20);
-    d.problems = diag.errors();
-    if (d.problems == 0)
-        d.data = std::move(data);
-    return d;
-}
-
-bool ReportRun::load(const std::string& info_path, ReportSet& set)
-{
-    std::string bytes, error;
-    if (!read_input_file(info_path, bytes, error)) {
-        std::cerr << program << ": " << error << '\n';
-        return false;
-    }
-    inputs_.push_back(info_path);
-    set.info_file = fs::path(info_path).filename().string();
-    set.set_name = set_name_of(info_path);
-    Diagnostics diag;
-    const bool info_ok = read_information_file(bytes, set.info, diag);
-    diag.print(std::cerr, info_path);
-    if (!info_ok)
-        return false;
-
-    // The program finds every file of a set in its own folder, by its name in any case.
-    const fs::path folder = fs::path(info_path).parent_path();
+    ReportInput input(cp, program);
     bool ok = true;
-    for (std::size_t m = 0; m < set.scores.size(); ++m) {
-        const std::string path = dos_resolve((folder / set.info.score_files[m]).string().c_str());
-        const int line = set.info.score_file_lines[m];
-        if (!read_input_file(path, bytes, error)) {
-            std::cerr << info_path << ':' << line << ": the score file named here cannot be read (" << error << ")\n";
-            ok = false;
-            continue;
-        }
-        inputs_.push_back(path);
-        Diagnostics score_diag;
-        if (!read_score_file(bytes, set.scores[m], score_diag))
-            ok = false;
-        score_diag.print(std::cerr, path);
-    }
-
-    const std::string data_path = dos_resolve((folder / set.info.data_file).string().c_str());
-    const LoadedData& d = data_file(data_path);
-    const int line = set.info.data_file_line;
-    if (!d.error.empty()) {
-        std::cerr << info_path << ':' << line << ": the question data file named here cannot be read (" << d.error
-                  << ")\n";
-        ok = false;
-    } else if (!d.data) {
-        std::cerr << info_path << ':' << line << ": the question data file named here, " << data_path
-                  << ", does not check out as the program reads it ("
-                  << count_of(d.problems, "error", "errors") << "; 'ktd-data check " << data_path
-                  << "' lists them all)\n";
-        ok = false;
-    }
-    set.data = d.data.get();
-    return ok;
-}
-
-int run_report(const std::string& path, const std::string& out_path, Cp932& cp)
-{
-    std::vector<std::string> info_files;
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        if (!find_record_sets(path, info_files))
-            return 1;
-    } else {
-        info_files.push_back(path);
-    }
-
-    ReportRun run(cp);
-    std::vector<ReportSet> sets(info_files.size());
-    int refused = 0;
-    for (std::size_t i = 0; i < info_files.size(); ++i)
-        if (!run.load(info_files[i], sets[i]))
-            ++refused;
+    for (const std::string& path : paths)
+        ok = input.add(path, std::cerr) && ok;
     const std::string target = out_path == "-" ? "standard output" : out_path;
-    if (refused > 0) {
+    if (!input.refused().empty()) {
         std::cerr << program << ": " << target << " was not written ("
-                  << count_of(refused, "record set", "record sets") << " refused)\n";
+                  << count_of(static_cast<int>(input.refused().size()), "record set", "record sets") << " refused)\n";
         return 1;
     }
+    if (!ok)
+        return 1;
 
     if (out_path != "-") {
         // The report must never take the place of the files it reads.
-        for (const std::string& input : run.inputs())
-            if (same_file(out_path, input)) {
-                std::cerr << program << ": " << out_path << ": the page would replace " << input
+        for (const std::string& in : input.inputs())
+            if (same_file(out_path, in)) {
+                std::cerr << program << ": " << out_path << ": the page would replace " << in
                           << ", which the report reads; choose another output file\n";
                 return 1;
             }
     }
-    const std::string html = render_report(sets, cp);
+    const std::string html = render_report(input.sets(), cp);
     if (out_path == "-") {
         std::cout << html << std::flush;
         return std::cout ? 0 : 1;
@@ -482,10 +344,9 @@ int main(int argc, char** argv)
             return run_convert(what, args[1], args[2], cp);
         }
         if (verb == "report") {
-            if (operands != 1)
-                return usage_error(operands == 0 ? "report: missing record set or folder operand"
-                                                 : "report: too many operands");
-            return run_report(args[1], out.given ? out.value : "report.html", cp);
+            if (operands == 0)
+                return usage_error("report: missing record set or folder operand");
+            return run_report({args.begin() + 1, args.end()}, out.given ? out.value : "report.html", cp);
         }
         if (verb == "page") {
             if (operands != 1)

@@ -180,6 +180,7 @@ table.summary .sw { border: none; vertical-align: -2px; }
 table.summary td.gap, table.summary th.gap { border-left: 1px solid var(--line); }
 table.summary a { color: var(--head); text-decoration: none; font-weight: 600; }
 table.summary td:first-child { max-width: 200px; overflow-wrap: anywhere; }
+table.summary tfoot td { border-top: 2px solid var(--line); font-weight: 600; }
 @media print { body { background: #fff; } section.player { break-inside: auto; border: none; }
   .sw, .bar span, .figs b, td.state b { -webkit-print-color-adjust: exact; print-color-adjust: exact; } }
 )css";
@@ -241,7 +242,21 @@ void Page::summary()
         }
         out_ += "</tr>\n";
     }
-    out_ += "</tbody>\n</table>\n</section>\n";
+    out_ += "</tbody>\n<tfoot>\n<tr class=\"total\"><td>クラス全体</td><td></td>";
+    for (int t = 0; t < question_types; ++t) {
+        Counts c{};
+        for (const ReportSet& s : sets_) {
+            const Counts one = count(s, t, -1, -1);
+            for (std::size_t k = 0; k < standings; ++k)
+                c[k] += one[k];
+        }
+        out_ += "<td class=\"gap minibar\">";
+        bar(c, "thin");
+        out_ += "</td>";
+        for (std::size_t k = 0; k < standings; ++k)
+            out_ += "<td class=\"num\">" + std::to_string(c[k]) + "</td>";
+    }
+    out_ += "</tr>\n</tfoot>\n</table>\n</section>\n";
 }
 
 void Page::totals(const ReportSet& s)
