@@ -41,7 +41,11 @@ list(APPEND named_edges
   "host/web/records.cpp -> ktd-data/datafile.h"
   "host/web/records.cpp -> ktd-data/diagnostics.h"
   "host/web/records.cpp -> ktd-data/recordset.h"
-  "host/web/records.cpp -> ktd-data/sheet.h")
+  "host/web/records.cpp -> ktd-data/sheet.h"
+  # The page makes the progress report (and a class page) with the data tool's own code.
+  "main/web.cpp -> ktd-data/cp932.h"
+  "main/web.cpp -> ktd-data/report.h"
+  "main/web.cpp -> ktd-data/report_input.h")
 
 # Where SDL and Emscripten may be named.
 set(platform_layers host/sdl host/web main)

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -20,6 +23,10 @@
 #include "host/common/places.h"
 #include "host/web/records.h"
 #include "host/web/web_host.h"
+#include "formats/zip.h"
+#include "ktd-data/cp932.h"
+#include "ktd-data/report.h"
+#include "ktd-data/report_input.h"
 #include "machine/machine.h"
 
 // Stores the saved file `path` (or reports its failed save); returns once it is stored.
@@ -58,6 +65,7 @@ bool g_program_running = false;
 bool g_may_wait = true;  // false while the page calls in from its own event handlers
 std::string g_out;       // the last archive handed to the page
 host::records::Plan g_plan;   // the import the page asks the user about
+std::string g_left_out;       // what the last report left out, one a line
 
 void on_saved(const char* path, bool ok, const char* why) {
     // Every completed save is in the browser's storage before the program goes on.
@@ -118,6 +126,28 @@ void page_import(Import import) {
         run();
         g_may_wait = true;
     }
+}
+
+// The progress report over `paths` (information files or folders) into g_out, as the
+// data tool writes it. The sets that cannot be read are left out: the page names them
+// (their folder and file) in `left_out`, and the tool's own words go to the console.
+bool report_into_out(const std::vector<std::string>& paths, std::string& left_out) {
+    ktdtool::Cp932 cp;
+    ktdtool::ReportInput input(cp, "ktd-data");
+    std::ostringstream why;
+    for (const std::string& p : paths)
+        if (!input.add(p, why) && input.refused().empty()) left_out += p + "\n";
+    for (const std::string& r : input.refused()) left_out += r + "\n";
+    if (!why.str().empty()) std::fprintf(stderr, "%s", why.str().c_str());
+    if (input.sets().empty()) return false;
+    g_out = ktdtool::render_report(input.sets(), cp);
+    return true;
+}
+
+// The last folder part of a picked file's path ("a/b/rec.rec" -> "a/b"), "" for none.
+std::string folder_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 } // namespace
@@ -187,6 +217,71 @@ EMSCRIPTEN_KEEPALIVE void ktd_web_import_questions(const char* dir, const char* 
         }
         return host::records::import_questions(files.front(), kDataDir, host::kQuestionDataName);
     });
+}
+
+// The progress report over the information files or folders `paths` (one a line): its
+// page at ktd_web_out(); 1 when it holds a set. What was left out, one a line, is at
+// ktd_web_left_out().
+EMSCRIPTEN_KEEPALIVE int ktd_web_report(const char* paths) {
+    g_left_out.clear();
+    g_out.clear();
+    return report_into_out(lines_of(paths), g_left_out) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* ktd_web_left_out() { return g_left_out.c_str(); }
+
+// A class's report over the files the page put into `dir`: `names` (one a line) are
+// their paths there, as picked. Each archive unpacks into a folder of its own per folder
+// inside it; loose files make one folder per folder they were picked from. The folders
+// go into the report in the order of their names.
+EMSCRIPTEN_KEEPALIVE int ktd_web_class_report(const char* dir, const char* names) {
+    namespace fs = std::filesystem;
+    g_left_out.clear();
+    g_out.clear();
+    std::map<std::string, std::vector<host::zip::Entry>> folders;   // by the name shown for it
+    for (const std::string& name : lines_of(names)) {
+        std::string data;
+        if (!read_whole(std::string(dir) + "/" + name, data)) {
+            g_left_out += name + "\n";
+            continue;
+        }
+        if (!host::zip::looks_like_zip(data)) {
+            folders[folder_of(name)].push_back({fs::path(name).filename().string(), std::move(data)});
+            continue;
+        }
+        host::zip::ReadResult z = host::zip::read(data);
+        if (z.status != host::zip::ReadResult::ok) {
+            g_left_out += name + "\n";
+            continue;
+        }
+        for (host::zip::Entry& e : z.entries) {
+            const std::string inner = folder_of(e.name);
+            folders[name + (inner.empty() ? "" : "/" + inner)].push_back(
+                {fs::path(e.name).filename().string(), std::move(e.data)});
+        }
+    }
+    std::vector<std::string> paths;
+    int n = 0;
+    for (const auto& [shown, files] : folders) {
+        const std::string folder = std::string(dir) + "/student" + std::to_string(++n);
+        std::error_code ec;
+        fs::create_directory(folder, ec);
+        for (const host::zip::Entry& f : files) {
+            if (f.name.empty() || f.name == "." || f.name == "..") continue;
+            std::ofstream(folder + "/" + f.name, std::ios::binary) << f.data;
+        }
+        paths.push_back(folder);
+    }
+    std::string left;
+    const bool ok = report_into_out(paths, left);
+    // The page names a folder as it was picked, not by its place in memory.
+    n = 0;
+    for (const auto& [shown, files] : folders) {
+        const std::string folder = std::string(dir) + "/student" + std::to_string(++n);
+        for (std::size_t at = 0; (at = left.find(folder, at)) != std::string::npos;)
+            left.replace(at, folder.size(), shown.empty() ? std::string(".") : shown);
+    }
+    g_left_out += left;
+    return ok ? 1 : 0;
 }
 
 } // extern "C"

@@ -856,6 +856,169 @@
     call(Module._ktd_web_quit);
   });
 
+  // ---- progress reports ------------------------------------------------------------------
+  // 成績 shows the report of a stored record set, 先生用 the class's over the students'
+  // archives or folders: the data tool's own report, made inside the page. Nothing leaves
+  // the browser, except a file the user saves.
+  const reportEl = $('report'), reportFrame = $('report-frame'), reportSet = $('report-set');
+  const reportNote = $('report-note'), teacherEl = $('teacher');
+  const sjisText = (bytes) => {
+    try { return new TextDecoder('shift_jis').decode(bytes); } catch (e) { return '?'; }
+  };
+  const outText = () => {
+    const ptr = Module._ktd_web_out(), size = Module._ktd_web_out_size();
+    return new TextDecoder().decode(HEAPU8.subarray(ptr, ptr + size));
+  };
+  const leftOut = () => linesOf(UTF8ToString(Module._ktd_web_left_out()));
+  let reportName = 'seiseki.html';
+
+  function showReport(html, name, note) {
+    ktd.report = html;
+    reportName = name;
+    reportFrame.srcdoc = html;
+    reportNote.textContent = note;
+    reportEl.hidden = false;
+  }
+  // The record sets of the program's folder: name, player, and when a file of it last changed.
+  function storedSets() {
+    const all = FS.readdir('/data');
+    return all.filter((n) => /^rec.+\.rec$/i.test(n)).map((info) => {
+      const own = ['rec', 'ar', 'br', 'cr'].map((p) => (p + info.slice(3)).toLowerCase());
+      let newest = 0;
+      for (const n of all)
+        if (own.includes(n.toLowerCase())) newest = Math.max(newest, FS.stat('/data/' + n).mtime.getTime());
+      const first = FS.readFile('/data/' + info);
+      const end = first.indexOf(13);
+      return { info, player: sjisText(first.subarray(0, end < 0 ? first.length : end)), newest };
+    });
+  }
+  function openPersonal(info) {
+    const ok = withString('/data/' + info, (p) => Module._ktd_web_report(p)) === 1;
+    if (!ok) {
+      reportEl.hidden = true;
+      say(info + ' は読めないので成績を作れませんでした。');
+      return;
+    }
+    showReport(outText(), 'seiseki-' + info.slice(3, -4) + '.html', '');
+  }
+  $('report-open').addEventListener('click', () => {
+    if (!running) return;
+    const sets = storedSets();
+    if (!sets.length) {
+      say('まだ記録がありません。記録を作ってから「成績」を押してください。');
+      return;
+    }
+    // The set in use is the one saved last.
+    sets.sort((a, b) => b.newest - a.newest);
+    reportSet.textContent = '';
+    for (const s of sets) reportSet.add(new Option(s.info.slice(3, -4) + '（' + s.player + '）', s.info));
+    reportSet.value = sets[0].info;
+    reportSet.parentElement.hidden = false;
+    openPersonal(sets[0].info);
+  });
+  reportSet.addEventListener('change', () => openPersonal(reportSet.value));
+  $('report-print').addEventListener('click', () => {
+    try { reportFrame.contentWindow.print(); } catch (e) { say('印刷できませんでした。「HTMLで保存」してから印刷してください。'); }
+  });
+  $('report-save').addEventListener('click', () => {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([ktd.report || ''], { type: 'text/html' }));
+    a.download = reportName;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  });
+  $('report-close').addEventListener('click', () => {
+    reportEl.hidden = true;
+    focusInput();
+  });
+
+  // 先生用: the files of many students at once. An archive is one student's folder; files
+  // picked in folders keep their folder. The page reads them in its memory only.
+  $('teacher-open').addEventListener('click', () => { teacherEl.hidden = false; });
+  $('teacher-close').addEventListener('click', () => {
+    teacherEl.hidden = true;
+    focusInput();
+  });
+  let classStaging = 0;
+  function classReport(picked) {
+    if (!running || !picked.length) return;
+    Promise.all(picked.map(([path, f]) => f.arrayBuffer().then((b) => [path, new Uint8Array(b)])))
+      .then((read) => {
+        const dir = '/class' + ++classStaging;
+        FS.mkdir(dir);
+        const names = [], taken = new Set();
+        for (let [path, bytes] of read) {
+          path = path.replace(/\n/g, '_').replace(/^\/+/, '');
+          for (let k = 2; taken.has(path); k++) path = path.replace(/( \(\d+\))?(\.[^.\/]*)?$/, ' (' + k + ')$2');
+          taken.add(path);
+          const at = path.lastIndexOf('/');
+          if (at > 0) FS.mkdirTree(dir + '/' + path.slice(0, at));
+          FS.writeFile(dir + '/' + path, bytes, { canOwn: true });
+          names.push(path);
+        }
+        const ok = withString(dir, (d) => withString(names.join('\n'), (n) => Module._ktd_web_class_report(d, n))) === 1;
+        const left = leftOut();
+        removeTree(dir);
+        const note = left.length ? '読めないので入れなかったもの: ' + left.join('、') : '';
+        if (!ok) {
+          say('成績を作れる記録がありませんでした。' + (note ? '\n' + note : ''));
+          return;
+        }
+        teacherEl.hidden = true;
+        reportSet.parentElement.hidden = true;
+        showReport(outText(), 'class-report.html', note);
+      })
+      .catch((err) => say('ファイルを読めませんでした（' + describe(err) + '）。'));
+  }
+  function removeTree(path) {
+    for (const n of FS.readdir(path)) {
+      if (n === '.' || n === '..') continue;
+      const p = path + '/' + n;
+      if (FS.isDir(FS.stat(p).mode)) removeTree(p);
+      else FS.unlink(p);
+    }
+    FS.rmdir(path);
+  }
+  const pickedOf = (input) => {
+    const files = Array.from(input.files || []);
+    input.value = '';
+    return files.map((f) => [f.webkitRelativePath || f.name, f]);
+  };
+  $('class-files').addEventListener('change', (e) => classReport(pickedOf(e.target)));
+  $('class-folder').addEventListener('change', (e) => classReport(pickedOf(e.target)));
+  // Dropped files and folders, folders walked whole.
+  function entriesOf(entry, path) {
+    if (entry.isFile) return new Promise((resolve) => entry.file((f) => resolve([[path + entry.name, f]]), () => resolve([])));
+    if (!entry.isDirectory) return Promise.resolve([]);
+    const reader = entry.createReader(), all = [];
+    return new Promise((resolve) => {
+      const more = () => reader.readEntries((batch) => {
+        if (!batch.length) {
+          Promise.all(all.map((e) => entriesOf(e, path + entry.name + '/'))).then((lists) => resolve([].concat(...lists)));
+          return;
+        }
+        all.push(...batch);
+        more();
+      }, () => resolve([]));
+      more();
+    });
+  }
+  teacherEl.addEventListener('dragover', (e) => { e.preventDefault(); teacherEl.classList.add('dropping'); });
+  teacherEl.addEventListener('dragleave', () => teacherEl.classList.remove('dropping'));
+  teacherEl.addEventListener('drop', (e) => {
+    e.preventDefault();
+    teacherEl.classList.remove('dropping');
+    const items = Array.from(e.dataTransfer.items || []);
+    const entries = items.map((i) => (i.webkitGetAsEntry ? i.webkitGetAsEntry() : null));
+    if (entries.length && entries.every((x) => x)) {
+      Promise.all(entries.map((x) => entriesOf(x, ''))).then((lists) => classReport([].concat(...lists)));
+    } else {
+      classReport(Array.from(e.dataTransfer.files || []).map((f) => [f.name, f]));
+    }
+  });
+
   // ---- the program's side ----------------------------------------------------------------
   const RECORD_SET_ROW = 13;
   // After the program ended, もう一度始める runs it again in this page.

@@ -585,6 +585,86 @@ class PageTests:
         b.click("#again")
         s.play(b, again)
 
+    def tool_report(self, folders):
+        """ktd-data report over FOLDERS (or information files), as text."""
+        r = subprocess.run([os.path.join(BUILD, "ktd-data"), "report", "--out", "-"] + folders,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+        return r.stdout.decode("utf-8")
+
+    def shown_report(self, b, limit=15):
+        """The report the page shows, once it shows one."""
+        until = time.monotonic() + limit
+        while time.monotonic() < until:
+            html = b.js("const r = document.getElementById('report'), f = document.getElementById('report-frame');"
+                        "return r && !r.hidden && f.srcdoc ? f.srcdoc : null;")
+            if html:
+                return html
+            time.sleep(0.1)
+        message = b.js("return document.getElementById('message').textContent")
+        self.fail(f"no report within {limit} s (message: {message!r})")
+
+    def test_progress_report(self):
+        """成績 shows the report of the record set in use: the data tool's page, byte for
+        byte, over the same files."""
+        b, _ = self.recorded("report")
+        folder = os.path.join(self.work, "report-files")
+        os.makedirs(folder)
+        for name, data in b.files().items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        b.click("#report-open")
+        got = self.shown_report(b)
+        want = self.tool_report([os.path.join(folder, "recpp.rec")])
+        if got != want:
+            self.keep("report.page.html", got.encode())
+            self.keep("report.expected.html", want.encode())
+            self.fail(f"the page's report differs from ktd-data report; kept in {self.failures}")
+
+    def test_class_report(self):
+        """先生用 over three students' archives: the report of ktd-data over the same
+        folders; what is no archive of records is named, not counted."""
+        first, _ = recording_steps(self.steps)
+        s = Session(self, "class")
+        s.reference(first)
+        files = s.files()
+        info = files["recpp.rec"].split(b"\r\n")
+        archives, folders = [], []
+        # Three students: the set as recorded, the same under another set and player, and
+        # a deflated one, as a platform may zip a folder again.
+        for name, set_name, player, how in [("a.zip", "pp", b"Jiro", zipfile.ZIP_STORED),
+                                            ("b.zip", "qq", b"Taro", zipfile.ZIP_STORED),
+                                            ("c.zip", "rr", NAME_SJIS, zipfile.ZIP_DEFLATED)]:
+            own = dict(files)
+            for kind in ("rec", "ar", "br", "cr"):
+                own[f"{kind}{set_name}.rec"] = own.pop(f"{kind}pp.rec")
+            own[f"rec{set_name}.rec"] = b"\r\n".join([player] + info[1:4] + [f"{k}r{set_name}.rec".encode()
+                                                                              for k in "abc"] + info[7:])
+            folder = os.path.join(self.work, "class-" + name[0])
+            os.makedirs(folder)
+            path = os.path.join(self.work, name)
+            with zipfile.ZipFile(path, "w", how) as z:
+                for n, data in own.items():
+                    z.writestr("tokinowatari/" + n, data)
+                    with open(os.path.join(folder, n), "wb") as f:
+                        f.write(data)
+            archives.append(path)
+            folders.append(folder)
+        stray = os.path.join(self.work, "notes.zip")
+        with open(stray, "wb") as f:
+            f.write(b"PK\x03\x04 not really")
+        b = self.browser("class")
+        b.open(PAGE)
+        b.click("#teacher-open")
+        b.set_files("#class-files", [archives[2], stray, archives[0], archives[1]])
+        got = self.shown_report(b)
+        want = self.tool_report(folders)
+        if got != want:
+            self.keep("class-report.page.html", got.encode())
+            self.keep("class-report.expected.html", want.encode())
+            self.fail(f"the page's class report differs from ktd-data report; kept in {self.failures}")
+        self.assertIn("notes.zip", b.js("return document.getElementById('report-note').textContent"))
+
     def test_phone_layout(self):
         """A phone upright and in landscape, with the on-screen keys: every key and the
         status line are in the view, nothing covers them, and upright the picture takes
