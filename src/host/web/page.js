@@ -206,7 +206,7 @@
   // or much smaller than the space (a small laptop), or the user chose 画面に合わせる, the
   // picture takes the largest size that fits, still drawn nearest-neighbour to whole
   // device pixels.
-  const SMALL = 2 / 3;
+  const SMALL = 3 / 4;
   function fit() {
     const dpr = window.devicePixelRatio || 1;
     const aw = stage.clientWidth, ah = stage.clientHeight;
