@@ -44,6 +44,7 @@ list(APPEND named_edges
   "host/web/records.cpp -> ktd-data/sheet.h"
   # The page makes the progress report (and a class page) with the data tool's own code.
   "main/web.cpp -> ktd-data/cp932.h"
+  "main/web.cpp -> ktd-data/page.h"
   "main/web.cpp -> ktd-data/report.h"
   "main/web.cpp -> ktd-data/report_input.h")
 

@@ -25,6 +25,7 @@
 #include "host/web/web_host.h"
 #include "formats/zip.h"
 #include "ktd-data/cp932.h"
+#include "ktd-data/page.h"
 #include "ktd-data/report.h"
 #include "ktd-data/report_input.h"
 #include "machine/machine.h"
@@ -282,6 +283,36 @@ EMSCRIPTEN_KEEPALIVE int ktd_web_class_report(const char* dir, const char* names
     }
     g_left_out += left;
     return ok ? 1 : 0;
+}
+
+// A class page: the page `page` (its own bytes) with the questions of the file `questions`
+// (checked as the data tool checks them) and the title `title`, made as `ktd-data page`
+// makes it, at ktd_web_out(). 0 with the reason in words at ktd_web_left_out(); with no
+// page (""), only the questions are checked, and 2 says they pass.
+EMSCRIPTEN_KEEPALIVE int ktd_web_class_page(const char* page, const char* questions, const char* title) {
+    g_out.clear();
+    g_left_out.clear();
+    const std::string name = std::filesystem::path(questions).filename().string();
+    const bool check_only = *page == '\0';
+    host::records::File q{name, {}};
+    std::string bytes, data, error;
+    if (!read_whole(questions, q.data) || (!check_only && !read_whole(page, bytes))) {
+        g_left_out = text(u8"ファイルを読めませんでした。");
+        return 0;
+    }
+    if (const std::string problem = host::records::question_data_of(q, data); !problem.empty()) {
+        g_left_out = name + text(u8" は問題ファイルとして読めないので、ページを作りませんでした。\n") + problem;
+        return 0;
+    }
+    if (check_only) return 2;
+    if (!ktdtool::make_class_page(bytes, data, title, g_out, error)) {
+        std::fprintf(stderr, "ktd-data: %s\n", error.c_str());
+        g_left_out = std::string(title).empty() ? text(u8"ページの題を入れてください。")
+                                                : text(u8"このページのファイルからは配布用ページを作れません"
+                                                       u8"（トキノワタリ帖のページでないか、題が一行の文字でありません）。");
+        return 0;
+    }
+    return 1;
 }
 
 } // extern "C"

@@ -920,23 +920,24 @@
   $('report-print').addEventListener('click', () => {
     try { reportFrame.contentWindow.print(); } catch (e) { say('印刷できませんでした。「HTMLで保存」してから印刷してください。'); }
   });
-  $('report-save').addEventListener('click', () => {
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(new Blob([ktd.report || ''], { type: 'text/html' }));
-    a.download = reportName;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
-  });
+  $('report-save').addEventListener('click', () => download(ktd.report || '', reportName, 'text/html'));
   $('report-close').addEventListener('click', () => {
     reportEl.hidden = true;
     focusInput();
   });
 
+  // What 先生用 answers shows on its sheet too, which covers the page's message line.
+  const teacherNote = $('teacher-note');
+  function tellTeacher(text) {
+    say(text);
+    teacherNote.textContent = text;
+  }
   // 先生用: the files of many students at once. An archive is one student's folder; files
   // picked in folders keep their folder. The page reads them in its memory only.
-  $('teacher-open').addEventListener('click', () => { teacherEl.hidden = false; });
+  $('teacher-open').addEventListener('click', () => {
+    teacherNote.textContent = '';
+    teacherEl.hidden = false;
+  });
   $('teacher-close').addEventListener('click', () => {
     teacherEl.hidden = true;
     focusInput();
@@ -963,14 +964,14 @@
         removeTree(dir);
         const note = left.length ? '読めないので入れなかったもの: ' + left.join('、') : '';
         if (!ok) {
-          say('成績を作れる記録がありませんでした。' + (note ? '\n' + note : ''));
+          tellTeacher('成績を作れる記録がありませんでした。' + (note ? '\n' + note : ''));
           return;
         }
         teacherEl.hidden = true;
         reportSet.parentElement.hidden = true;
         showReport(outText(), 'class-report.html', note);
       })
-      .catch((err) => say('ファイルを読めませんでした（' + describe(err) + '）。'));
+      .catch((err) => tellTeacher('ファイルを読めませんでした（' + describe(err) + '）。'));
   }
   function removeTree(path) {
     for (const n of FS.readdir(path)) {
@@ -1017,6 +1018,69 @@
     } else {
       classReport(Array.from(e.dataTransfer.files || []).map((f) => [f.name, f]));
     }
+  });
+
+  // 問題ファイルから配布用ページを作る: this page with the teacher's questions and title, made
+  // from the page's own bytes by the data tool's transform. Over http(s) the page reads
+  // itself; a page opened from disk may not, and the teacher picks its file instead.
+  const ownPick = $('own-page-pick');
+  let classPageQuestions = null;
+  function download(bytes, name, type) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type }));
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+  // The questions and, unless null, the page's bytes: 2 when the questions pass alone, 1
+  // when the page was made (and downloaded), 0 with the reason told.
+  function classPage(pageBytes) {
+    const [name, bytes] = classPageQuestions;
+    const dir = '/class' + ++classStaging;
+    FS.mkdir(dir);
+    const safe = name.replace(/[\/\n]/g, '_');
+    if (pageBytes) FS.writeFile(dir + '/page.html', pageBytes);
+    FS.writeFile(dir + '/' + safe, bytes);
+    const title = $('class-title').value.trim();
+    const r = withString(pageBytes ? dir + '/page.html' : '', (p) => withString(dir + '/' + safe, (q) =>
+      withString(title, (t) => Module._ktd_web_class_page(p, q, t))));
+    removeTree(dir);
+    if (r === 0) {
+      classPageQuestions = null;
+      ownPick.hidden = true;
+      tellTeacher(UTF8ToString(Module._ktd_web_left_out()));
+    } else if (r === 1) {
+      const ptr = Module._ktd_web_out(), size = Module._ktd_web_out_size();
+      download(HEAPU8.slice(ptr, ptr + size), 'class.html', 'text/html');
+      ownPick.hidden = true;
+      classPageQuestions = null;
+      tellTeacher('配布用ページ class.html を作りました（問題: ' + name + '、題: ' + title + '）。');
+    }
+    return r;
+  }
+  $('class-page-questions').addEventListener('change', (e) => {
+    const f = (e.target.files || [])[0];
+    e.target.value = '';
+    if (!f || !running) return;
+    f.arrayBuffer().then((b) => {
+      classPageQuestions = [f.name, new Uint8Array(b)];
+      if (classPage(null) !== 2) return;
+      fetch(location.href).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+        .then((own) => classPage(new Uint8Array(own)), () => {
+          ownPick.hidden = false;
+          tellTeacher(f.name + ' は問題ファイルとして使えます。このページは自分のファイルを読めません（ディスクから' +
+            '開いたページ）。「このページのファイルを選ぶ」で、開いているページのファイルを選んでください。');
+        });
+    }, (err) => tellTeacher('ファイルを読めませんでした（' + describe(err) + '）。'));
+  });
+  $('own-page').addEventListener('change', (e) => {
+    const f = (e.target.files || [])[0];
+    e.target.value = '';
+    if (!f || !classPageQuestions) return;
+    f.arrayBuffer().then((b) => classPage(new Uint8Array(b)),
+      (err) => tellTeacher('ファイルを読めませんでした（' + describe(err) + '）。'));
   });
 
   // ---- the program's side ----------------------------------------------------------------

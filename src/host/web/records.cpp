@@ -388,20 +388,20 @@ Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir
     return commit(plan_import(picked, dir), dir);
 }
 
-Outcome import_questions(const File& f, const std::filesystem::path& dir, const std::string& data_name) {
-    Outcome out;
+std::string question_data_of(const File& f, std::string& data) {
     // A spreadsheet or a UTF-8 source is taken as the data file it encodes to.
     const ktdtool::QuestionForm form = ktdtool::question_form(f.name);
-    std::string data = f.data;
-    std::string problem;
-    if (form == ktdtool::QuestionForm::Data) {
-        problem = problem_of(f, Kind::question_data);
-    } else {
-        ktdtool::Cp932 cp;
-        ktdtool::Diagnostics diag;
-        if (!ktdtool::load_questions(f.data, form, data, cp, diag)) problem = first_problems(diag, f.name, form);
-    }
-    if (!problem.empty()) {
+    data = f.data;
+    if (form == ktdtool::QuestionForm::Data) return problem_of(f, Kind::question_data);
+    ktdtool::Cp932 cp;
+    ktdtool::Diagnostics diag;
+    return ktdtool::load_questions(f.data, form, data, cp, diag) ? std::string() : first_problems(diag, f.name, form);
+}
+
+Outcome import_questions(const File& f, const std::filesystem::path& dir, const std::string& data_name) {
+    Outcome out;
+    std::string data;
+    if (const std::string problem = question_data_of(f, data); !problem.empty()) {
         out.message = f.name + text(u8" は問題ファイルとして読めません。何も変えていません。\n") + problem;
         return out;
     }

@@ -81,4 +81,9 @@ Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir
 // error it becomes the folder's `data_name`.
 Outcome import_questions(const File& f, const std::filesystem::path& dir, const std::string& data_name);
 
+// The question data file that a question file (a data file, a UTF-8 source or a sheet, by
+// its name) stands for, checked as `ktd-data check` does: into `data`, and an empty
+// answer; else why not, in words.
+std::string question_data_of(const File& f, std::string& data);
+
 } // namespace host::records

@@ -665,6 +665,56 @@ class PageTests:
             self.fail(f"the page's class report differs from ktd-data report; kept in {self.failures}")
         self.assertIn("notes.zip", b.js("return document.getElementById('report-note').textContent"))
 
+    def test_class_page_made_in_the_page(self):
+        """先生用 → 問題ファイルから配布用ページを作る: a sheet is checked and the page made
+        from this page's own bytes is the one ktd-data page makes; a faulty sheet makes none."""
+        tool = os.path.join(BUILD, "ktd-data")
+        sheet = os.path.join(self.work, "myclass.csv")
+        subprocess.run([tool, "decode", "--csv", os.path.join(BUILD, "kotoden.dat"), sheet], check=True)
+        want = os.path.join(self.work, "want.html")
+        title = "3年B組 世界史"
+        subprocess.run([tool, "page", sheet, "--title", title, "--template", PAGE, "--out", want], check=True)
+        with open(sheet, encoding="utf-8") as f:
+            text = f.read()
+        bad = os.path.join(self.work, "broken.csv")
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write(text.replace(",770,", ",77x,", 1))
+        b = self.browser("class-page", downloads=os.path.join(self.work, "downloads"))
+        b.open(PAGE)
+        b.click("#teacher-open")
+        b.js("document.getElementById('class-title').value = arguments[0];", title)
+        note = "return document.getElementById('teacher-note').textContent"
+
+        b.set_files("#class-page-questions", [bad])
+        until = time.monotonic() + 10
+        while "broken.csv" not in b.js(note) and time.monotonic() < until:
+            time.sleep(0.1)
+        self.assertIn("broken.csv", b.js(note))
+        self.assertFalse(os.listdir(b.downloads), "a page was made from a faulty sheet")
+
+        b.set_files("#class-page-questions", [sheet])
+        # From disk the page cannot read itself: it asks for its file.
+        until = time.monotonic() + 10
+        while b.js("return document.getElementById('own-page-pick').hidden") and time.monotonic() < until:
+            if os.listdir(b.downloads):
+                break
+            time.sleep(0.1)
+        if not os.listdir(b.downloads):
+            b.set_files("#own-page", [PAGE])
+        got, until = None, time.monotonic() + 20
+        while time.monotonic() < until:
+            names = os.listdir(b.downloads)
+            if "class.html" in names and not any(n.endswith((".part", ".download", ".crdownload")) for n in names):
+                with open(os.path.join(b.downloads, "class.html"), "rb") as f:
+                    got = f.read()
+                break
+            time.sleep(0.1)
+        self.assertIsNotNone(got, f"no class.html within 20 s ({b.js(note)!r})")
+        with open(want, "rb") as f:
+            if got != f.read():
+                self.keep("class.page.html", got)
+                self.fail(f"the page's class page differs from ktd-data page; kept in {self.failures}")
+
     def test_phone_layout(self):
         """A phone upright and in landscape, with the on-screen keys: every key and the
         status line are in the view, nothing covers them, and upright the picture takes
