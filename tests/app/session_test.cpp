@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "app_support.h"
+#include "support/app_folder.h"
 #include "host/headless/script_host.h"
 #include "input/pc98.h"
 #include "machine/machine.h"
@@ -12,7 +12,7 @@
 
 using namespace sjis_literals;
 
-using namespace apptest;
+using namespace ktdtest;
 
 namespace {
 

@@ -2,10 +2,10 @@
 // and the help line of the item that the next click chooses, and the click then runs it.
 #include <gtest/gtest.h>
 
-#include "app_support.h"
+#include "support/app_folder.h"
 #include "text/sjis_literal.h"
 
-using namespace apptest;
+using namespace ktdtest;
 using namespace sjis_literals;
 
 namespace {

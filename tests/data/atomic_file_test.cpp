@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "dos/atomic_file.h"
-#include "data_test_util.h"
+#include "support/data_files.h"
 
 namespace {
 
-using namespace datatest;
+using namespace ktdtest;
 
 constexpr uid_t kNobody = 65534;
 

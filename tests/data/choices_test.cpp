@@ -6,12 +6,12 @@
 
 #include "text/sjis.h"
 #include "data/strsel.h"
-#include "data_test_util.h"
+#include "support/data_files.h"
 #include "input/random.h"
 
 namespace {
 
-using namespace datatest;
+using namespace ktdtest;
 
 struct Store : virtual Files, virtual DataArrange, virtual RecordFileGet, virtual QuesStrSel {};
 

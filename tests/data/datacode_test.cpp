@@ -4,14 +4,14 @@
 
 #include "data/dataarrange.h"
 #include "text/sjis.h"
-#include "data_test_util.h"
+#include "support/data_files.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
 
 namespace {
 
-using namespace datatest;
+using namespace ktdtest;
 
 struct Data : DataArrange {
     Data()

@@ -3,11 +3,11 @@
 
 #include "data/options.h"
 #include "text/sjis.h"
-#include "data_test_util.h"
+#include "support/data_files.h"
 
 namespace {
 
-using namespace datatest;
+using namespace ktdtest;
 
 struct Settings : Options {
     Settings() { sjis::copy(f_sysfile, "ktd.sys"); }

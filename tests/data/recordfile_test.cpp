@@ -3,14 +3,14 @@
 
 #include "data/recordfile.h"
 #include "text/sjis.h"
-#include "data_test_util.h"
+#include "support/data_files.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
 
 namespace {
 
-using namespace datatest;
+using namespace ktdtest;
 
 struct Records : virtual Files, virtual RecordFileGet {
     Records() { f_quesnum = 300; }

@@ -6,7 +6,7 @@
 
 #include "data/recordfile.h"
 #include "text/sjis.h"
-#include "data_test_util.h"
+#include "support/data_files.h"
 #include "host/headless/png.h"
 #include "machine/machine.h"
 #include "text/sjis_literal.h"
@@ -15,7 +15,7 @@ using namespace sjis_literals;
 
 namespace {
 
-using namespace datatest;
+using namespace ktdtest;
 
 // Scripts are UTF-8 whatever the program's own literals are.
 std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }

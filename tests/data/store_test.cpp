@@ -3,14 +3,14 @@
 
 #include "text/sjis.h"
 #include "data/strsel.h"
-#include "data_test_util.h"
+#include "support/data_files.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
 
 namespace {
 
-using namespace datatest;
+using namespace ktdtest;
 
 // The shared parts as the application object holds them: one of each.
 struct Store : virtual Files, virtual DataArrange, virtual RecordFileGet, virtual QuesStrSel {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "dos/atomic_file.h"
-#include "data_test_util.h"
+#include "support/data_files.h"
 
 namespace {
 
-using namespace datatest;
+using namespace ktdtest;
 
 class AtomicFile : public InTempDir {};
 

@@ -1,7 +1,7 @@
 #include "gfx/kgi.h"
 #include "gfx/panel.h"
 
-#include "toolkit_support.h"
+#include "support/screen.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;

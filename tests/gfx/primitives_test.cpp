@@ -1,7 +1,7 @@
 #include "gfx/kgi.h"
 #include "gfx/mes.h"
 
-#include "toolkit_support.h"
+#include "support/screen.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "toolkit_support.h"
+#include "support/screen.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;

@@ -6,14 +6,14 @@
 #include <iterator>
 
 #include "host/headless/png.h"
-#include "support/test_files.h"
+#include "support/files.h"
 #include "host/headless/script_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testfiles::fresh_dir;
-using testfiles::slurp;
+using ktdtest::fresh_dir;
+using ktdtest::slurp;
 
 TEST(Png, RoundTripKeepsEveryPixel) {
     const fs::path dir = fresh_dir("ktd_png");

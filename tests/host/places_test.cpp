@@ -13,13 +13,13 @@
 
 #include "host/common/places.h"
 #include "support/run_ktd.h"
-#include "support/test_files.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testfiles::fresh_dir;
-using testfiles::slurp;
+using ktdtest::fresh_dir;
+using ktdtest::slurp;
 using host::Places;
 
 void write(const fs::path& p, const std::string& text) {
@@ -141,7 +141,7 @@ TEST_F(PlacesTest, AFolderThatCannotBeMadeIsReported) {
     EXPECT_NE(err.find((root / "file" / "sub").string()), std::string::npos) << err;
 }
 
-using testfiles::run_ktd;
+using ktdtest::run_ktd;
 
 TEST(DataDirOption, TheProgramKeepsItsFilesThere) {
     const fs::path here = fresh_dir("data_dir_run");

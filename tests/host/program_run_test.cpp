@@ -15,7 +15,7 @@
 #include "app/entry.h"
 #include "host/headless/png.h"
 #include "support/run_ktd.h"
-#include "support/test_files.h"
+#include "support/files.h"
 #include "host/headless/script_host.h"
 #include "input/pc98.h"
 #include "text/sjis_literal.h"
@@ -25,8 +25,8 @@ using namespace sjis_literals;
 namespace {
 
 namespace fs = std::filesystem;
-using testfiles::fresh_dir;
-using testfiles::slurp;
+using ktdtest::fresh_dir;
+using ktdtest::slurp;
 
 std::string utf8(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 
@@ -37,7 +37,7 @@ std::vector<std::string> lines_of(const std::string& s) {
     return out;
 }
 
-using testfiles::run_ktd;
+using ktdtest::run_ktd;
 
 // Switches the working folder for the life of the object.
 class InFolder {

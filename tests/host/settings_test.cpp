@@ -6,13 +6,13 @@
 #include <iterator>
 
 #include "formats/settings.h"
-#include "support/test_files.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testfiles::fresh_dir;
-using testfiles::slurp;
+using ktdtest::fresh_dir;
+using ktdtest::slurp;
 using host::HostSettings;
 
 TEST(HostSettings, MissingFileGivesTheDefaults) {

@@ -10,13 +10,13 @@
 #include "formats/inflate.h"
 #include "host/web/records.h"
 #include "formats/zip.h"
-#include "support/test_files.h"
+#include "support/files.h"
 
 namespace {
 
-using testfiles::fresh_dir;
-using testfiles::slurp;
-using testfiles::spit;
+using ktdtest::fresh_dir;
+using ktdtest::slurp;
+using ktdtest::spit;
 namespace fs = std::filesystem;
 
 // Writes the originals into orig/, raw streams of each into raw/NAME.KIND, and archives

@@ -13,13 +13,13 @@
 #include "host/web/web_keys.h"
 #include "formats/zip.h"
 #include "ktd-data/sheet.h"
-#include "support/test_files.h"
+#include "support/files.h"
 
 namespace {
 
-using testfiles::fresh_dir;
-using testfiles::slurp;
-using testfiles::spit;
+using ktdtest::fresh_dir;
+using ktdtest::slurp;
+using ktdtest::spit;
 namespace fs = std::filesystem;
 namespace records = host::records;
 

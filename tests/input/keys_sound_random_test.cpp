@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "../gfx/toolkit_support.h"
+#include "support/screen.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "../gfx/toolkit_support.h"
+#include "support/screen.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;

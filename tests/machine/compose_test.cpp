@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "gfx/graphics.h"
 #include "input/pc98.h"
 #include "machine/fonts.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "gfx/graphics.h"
 #include "text/sjis_literal.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "input/pc98.h"
 
 namespace {

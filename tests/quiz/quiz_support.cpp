@@ -174,7 +174,7 @@ void QuizWorld::start(const std::string& script, bool mouse)
     host::HeadlessOptions opts;
     opts.mouse = mouse;
     hr_ = std::make_unique<host::HeadlessRun>(script, opts);
-    testgfx::start_graphics();
+    ktdtest::start_graphics();
     e_->o_mouse = mouse ? 1 : 0;
 }
 

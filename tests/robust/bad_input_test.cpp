@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "../app/app_support.h"
+#include "support/app_folder.h"
 #include "host/headless/png.h"
-#include "robust_support.h"
+#include "support/sandbox.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
@@ -28,8 +28,8 @@ using namespace std::string_literals;
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::settings;
-using robust::Sandbox;
+using ktdtest::settings;
+using ktdtest::Sandbox;
 
 const std::string kInfo = "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n"_sj;
 const std::string kDefaults = settings({0, 0, 0, 1, 0, 0, 0, 0});
@@ -69,7 +69,7 @@ std::string replace_first(std::string s, const std::string& from, const std::str
 // bytes in their three text lines.
 std::string garbage_texts(unsigned seed)
 {
-    std::string s = apptest::data_file();
+    std::string s = ktdtest::data_file();
     const std::size_t first = s.find("0 0 0\r\n");
     std::string out = s.substr(0, first);
     for (int r = 0; r < 300; ++r) {
@@ -102,14 +102,14 @@ std::string recorded(const std::vector<int>& set, std::vector<std::pair<int, int
 {
     base.resize(300, {0, 0});
     for (int r : set) base[r] = {base[r].first + 1, base[r].second + 1};
-    return apptest::score_file(base);
+    return ktdtest::score_file(base);
 }
 
 // A score file in short: its non-zero lines as "q:asked/streak", or the file itself when
 // it is not 300 lines of two numbers.
 std::string brief(const std::string& score)
 {
-    if (!robust::score_complete(score)) return "incomplete: " + score.substr(0, 80);
+    if (!ktdtest::score_complete(score)) return "incomplete: " + score.substr(0, 80);
     std::string out;
     std::size_t at = 0;
     for (int q = 0; q < 300; ++q) {
@@ -124,16 +124,16 @@ std::string brief(const std::string& score)
 // A folder with the data and the record set "abc" of a first start.
 void with_set(const Sandbox& b)
 {
-    b.write("kotoden.dat", apptest::data_file());
+    b.write("kotoden.dat", ktdtest::data_file());
     b.write("recabc.rec", kInfo);
-    for (const char* f : {"arabc.rec", "brabc.rec", "crabc.rec"}) b.write(f, apptest::score_file());
+    for (const char* f : {"arabc.rec", "brabc.rec", "crabc.rec"}) b.write(f, ktdtest::score_file());
 }
 
 const std::string kPickAndEnd = "key RETURN\nkey ESC\nkey RETURN\n";
 // Picks the set, runs one test set of the default range and goes back to the menu.
 std::string one_test_set(const std::vector<int>& set)
 {
-    return "key RETURN\n" + menu(0) + apptest::years(set) + "key ESC\nkey ESC\nkey RETURN\n";
+    return "key RETURN\n" + menu(0) + ktdtest::years(set) + "key ESC\nkey ESC\nkey RETURN\n";
 }
 // Picks the set and plays a little in the current question mode, whatever the screen.
 const std::string kPlayAround = "key RETURN\n" + menu(0) +
@@ -143,9 +143,9 @@ const std::string kPlayAround = "key RETURN\n" + menu(0) +
 // The start-up file-failure notice is on screen.
 bool notice_shown(const Sandbox& b, const std::string& shot)
 {
-    apptest::Picture p;
+    ktdtest::Picture p;
     host::read_png(b.file(shot), p.px, p.w, p.h);
-    return p.ok() && p.at(300, 250) == apptest::rgb(1, 3, 7);
+    return p.ok() && p.at(300, 250) == ktdtest::rgb(1, 3, 7);
 }
 
 // How the case's target file is damaged beyond its bytes: made unreadable, replaced by a
@@ -204,7 +204,7 @@ void check_case(const Case& c)
     }
 
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(robust::has_report(r.err)) << r.err;
+    EXPECT_FALSE(ktdtest::has_report(r.err)) << r.err;
     EXPECT_EQ(box.outside(), outside) << "a file was written outside the working folder";
     if (c.access == Access::link_outside) {
         EXPECT_EQ(box.read("../" + std::string(c.target)), outside_bytes) << "written through the link";
@@ -216,9 +216,9 @@ void check_case(const Case& c)
         EXPECT_TRUE(n == "ktd.sys" || (n.size() <= 10 && n.ends_with(".rec") && !n.starts_with(".")))
             << "unexpected file " << n;
         const std::string bytes = box.read(n);
-        if (n == "ktd.sys") EXPECT_TRUE(robust::settings_complete(bytes)) << n;
-        else if (n.starts_with("rec")) EXPECT_TRUE(robust::info_complete(bytes)) << n;
-        else EXPECT_TRUE(robust::score_complete(bytes)) << n;
+        if (n == "ktd.sys") EXPECT_TRUE(ktdtest::settings_complete(bytes)) << n;
+        else if (n.starts_with("rec")) EXPECT_TRUE(ktdtest::info_complete(bytes)) << n;
+        else EXPECT_TRUE(ktdtest::score_complete(bytes)) << n;
     }
     c.expect(box);
 }
@@ -291,7 +291,7 @@ TEST(BadInput, QuestionDataFile)
         EXPECT_EQ(brief(b.read("arabc.rec")), "");
         EXPECT_EQ(b.read("ktd.sys"), kTestMode);
     };
-    const std::string data = apptest::data_file();
+    const std::string data = ktdtest::data_file();
     const std::string notice = "key RETURN\nshot notice.png\nkey RETURN\n";
     std::string out_of_range = replace_first(data, "0 0 0\r\n1000 ", "40 0 0\r\n1000 ");
     out_of_range = replace_first(out_of_range, "0 0 0\r\n1006 ", "0 -2 0\r\n1006 ");
@@ -377,7 +377,7 @@ TEST(BadInput, ScoreFile)
     // Records 0 and 6 learned: the first set starts at 12.
     std::vector<std::pair<int, int>> learned(300, {0, 0});
     learned[0] = learned[6] = {2, 2};
-    const std::string two = apptest::score_file(learned);
+    const std::string two = ktdtest::score_file(learned);
     run_table({
         {"garbage", score(garbage(4096, 7)), one_test_set(range_from(0)), records(range_from(0))},
         {"10 MB line", score("2 2" + std::string(kTenMB, ' ') + two.substr(3)), one_test_set(range_from(12)),
@@ -407,10 +407,10 @@ TEST(BadInput, ScoreFile)
 
 TEST(BadInput, TypedNames)
 {
-    const auto fresh = [](const Sandbox& b) { b.write("kotoden.dat", apptest::data_file()); };
+    const auto fresh = [](const Sandbox& b) { b.write("kotoden.dat", ktdtest::data_file()); };
     // A refused set name asks again; "abc" is then taken.
     const auto refused_then_abc = [](std::string typed) {
-        return "type " + typed + "\nkey RETURN\n" + apptest::new_set() + "key ESC\nkey RETURN\n";
+        return "type " + typed + "\nkey RETURN\n" + ktdtest::new_set() + "key ESC\nkey RETURN\n";
     };
     const auto only_abc = [](const Sandbox& b) {
         EXPECT_EQ(b.listing(), (std::set<std::string>{"arabc.rec", "brabc.rec", "crabc.rec", "kotoden.dat", "ktd.sys",
@@ -487,9 +487,9 @@ constexpr auto kR__R__R__ = fs::perms::owner_read | fs::perms::group_read | fs::
 TEST(FilesAsFound, UpperCaseNamesOfAPc98Disk)
 {
     Sandbox b;
-    b.write("KOTODEN.DAT", apptest::data_file());
+    b.write("KOTODEN.DAT", ktdtest::data_file());
     b.write("RECABC.REC", kInfo);
-    for (const char* f : {"ARABC.REC", "BRABC.REC", "CRABC.REC"}) b.write(f, apptest::score_file());
+    for (const char* f : {"ARABC.REC", "BRABC.REC", "CRABC.REC"}) b.write(f, ktdtest::score_file());
     b.write("KTD.SYS", settings({1, 0, 0, 0, 0, 0, 0, 0}));   // test mode; sound is set on at start
     const auto rw_______ = fs::perms::owner_read | fs::perms::owner_write;
     fs::permissions(b.work() / "ARABC.REC", rw_______);

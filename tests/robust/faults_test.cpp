@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "../app/app_support.h"
+#include "support/app_folder.h"
 #include "data/datacode.h"
 #include "data/options.h"
 #include "data/recordfile.h"
 #include "text/sjis.h"
 #include "formats/textscan.h"
-#include "robust_support.h"
+#include "support/sandbox.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
@@ -37,11 +37,11 @@ TEST(FoundFaults, ANulByteSeparatesWords)
 
 TEST(FoundFaults, ANewSetAfterADamagedTitleIsReadable)
 {
-    robust::Sandbox box;
-    box.write("kotoden.dat", apptest::data_file());
+    ktdtest::Sandbox box;
+    box.write("kotoden.dat", ktdtest::data_file());
     box.write("recjir.rec", "Jiro\r\n22\r\n\0"s + "題名\r\nkotoden.dat\r\narjir.rec\r\nbrjir.rec\r\ncrjir.rec\r\n"_sj);
     // The menu lists the set; the row after it creates a new one.
-    const auto r = box.run("key DOWN\nkey RETURN\n" + apptest::new_set("xyz") + "key ESC\nkey RETURN\n");
+    const auto r = box.run("key DOWN\nkey RETURN\n" + ktdtest::new_set("xyz") + "key ESC\nkey RETURN\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box.read("recxyz.rec"), "Taro\r\n22\r\n題名\r\nkotoden.dat\r\narxyz.rec\r\nbrxyz.rec\r\ncrxyz.rec\r\n"_sj);
 }
@@ -50,7 +50,7 @@ TEST(FoundFaults, ANewSetAfterADamagedTitleIsReadable)
 // question data started the program with no questions instead of the file-failure notice.
 TEST(FoundFaults, AFolderDoesNotOpenAsAFile)
 {
-    robust::Sandbox box;
+    ktdtest::Sandbox box;
     std::filesystem::create_directory(box.work() / "kotoden.dat");
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(box.work());

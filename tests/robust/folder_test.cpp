@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "../app/app_support.h"
-#include "robust_support.h"
+#include "support/app_folder.h"
+#include "support/sandbox.h"
 
 extern char** environ;
 
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSettings = apptest::settings({1, 0, 0, 1, 0, 0, 0, 0});
+const std::string kSettings = ktdtest::settings({1, 0, 0, 1, 0, 0, 0, 0});
 
 std::vector<int> first_set()
 {
@@ -36,13 +36,13 @@ std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 TEST(DataFolder, ASecondProgramIsRefusedAndTheFirstLosesNothing)
 {
-    robust::Sandbox box;
+    ktdtest::Sandbox box;
     fs::permissions(box.work(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
                                     fs::perms::others_exec);
-    box.write("kotoden.dat", apptest::data_file());
+    box.write("kotoden.dat", ktdtest::data_file());
     box.write("ktd.sys", kSettings);
-    box.write("recabc.rec", apptest::info_file());
-    for (const char* f : {"arabc.rec", "brabc.rec", "crabc.rec"}) box.write(f, apptest::score_file());
+    box.write("recabc.rec", ktdtest::info_file());
+    for (const char* f : {"arabc.rec", "brabc.rec", "crabc.rec"}) box.write(f, ktdtest::score_file());
 
     // The first program waits for its script, which comes through a pipe, while it holds
     // the folder.
@@ -69,7 +69,7 @@ TEST(DataFolder, ASecondProgramIsRefusedAndTheFirstLosesNothing)
     // The second, a whole test run that would record, stops before anything.
     const auto before = box.listing();
     const std::string pick = "key RETURN\n";
-    const robust::Sandbox::Result second = box.run(pick + "key RETURN\n" + apptest::years(first_set()) + "key ESC\nkey ESC\n");
+    const ktdtest::Sandbox::Result second = box.run(pick + "key RETURN\n" + ktdtest::years(first_set()) + "key ESC\nkey ESC\n");
     EXPECT_EQ(second.status, 3);
     const std::string folder = box.work().string();
     EXPECT_NE(second.err.find(utf8(u8"このデータフォルダーですでに動いています。\n") + folder + "\n"), std::string::npos)
@@ -77,11 +77,11 @@ TEST(DataFolder, ASecondProgramIsRefusedAndTheFirstLosesNothing)
     EXPECT_NE(second.err.find("already running on this data folder:\n" + folder + "\n"), std::string::npos)
         << second.err;
     EXPECT_EQ(box.listing(), before);
-    EXPECT_EQ(box.read("arabc.rec"), apptest::score_file());
+    EXPECT_EQ(box.read("arabc.rec"), ktdtest::score_file());
     EXPECT_EQ(box.read("ktd.sys"), kSettings);
 
     // The first records its run and ends normally.
-    const std::string script = pick + "key RETURN\n" + apptest::years(first_set()) + "key ESC\nkey ESC\n";
+    const std::string script = pick + "key RETURN\n" + ktdtest::years(first_set()) + "key ESC\nkey ESC\n";
     ASSERT_EQ(::write(to_first, script.data(), script.size()), static_cast<ssize_t>(script.size()));
     ::close(to_first);
     int status = 0;
@@ -89,7 +89,7 @@ TEST(DataFolder, ASecondProgramIsRefusedAndTheFirstLosesNothing)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::vector<std::pair<int, int>> asked(60, {0, 0});
     for (int r : first_set()) asked[static_cast<std::size_t>(r)] = {1, 1};
-    EXPECT_EQ(box.read("arabc.rec"), apptest::score_file(asked));
+    EXPECT_EQ(box.read("arabc.rec"), ktdtest::score_file(asked));
 
     // Once it has ended, the folder is free again.
     EXPECT_EQ(box.run("key ESC\nkey RETURN\n").status, 0);
@@ -97,8 +97,8 @@ TEST(DataFolder, ASecondProgramIsRefusedAndTheFirstLosesNothing)
 
 TEST(DataFolder, LeftoversOfKilledSavesAreRemovedAtStart)
 {
-    robust::Sandbox box;
-    box.write("kotoden.dat", apptest::data_file());
+    ktdtest::Sandbox box;
+    box.write("kotoden.dat", ktdtest::data_file());
     // A program that has ended: its number no longer runs.
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);

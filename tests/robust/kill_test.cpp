@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "../app/app_support.h"
-#include "robust_support.h"
+#include "support/app_folder.h"
+#include "support/sandbox.h"
 
 extern char** environ;
 
@@ -68,22 +68,22 @@ constexpr uid_t kNobody = 65534;
 std::vector<std::string> session_blocks(Folder folder)
 {
     std::vector<std::string> b;
-    if (folder == Folder::ordinary) b.push_back(apptest::new_set());   // the four files of a new set
+    if (folder == Folder::ordinary) b.push_back(ktdtest::new_set());   // the four files of a new set
     else b.push_back("key RETURN\n");                                  // the set that is there
     b.push_back(menu(0));
-    for (int k = 0; k < 10; ++k) b.push_back(apptest::years(test_set(k)) + "key RETURN\n");
+    for (int k = 0; k < 10; ++k) b.push_back(ktdtest::years(test_set(k)) + "key RETURN\n");
     // Every question learned: the next set-up finds nothing and returns to the menu.
     b.push_back(menu(7));                                  // record erase
     b.push_back(menu(0));
-    b.push_back(apptest::years(test_set(0)) + "key RETURN\n");
-    b.push_back(apptest::years(test_set(1)) + "key ESC\n");
+    b.push_back(ktdtest::years(test_set(0)) + "key RETURN\n");
+    b.push_back(ktdtest::years(test_set(1)) + "key ESC\n");
     b.push_back(menu(4) + "key ESC\nkey RETURN\n");         // importance step, end
     return b;
 }
 
-const std::string kStartSettings = apptest::settings({1, 0, 0, 1, 0, 0, 0, 0});
-const std::string kEndSettings = apptest::settings({1, 0, 0, 1, 0, 0, 1, 0});
-const std::string kInfo = apptest::info_file();
+const std::string kStartSettings = ktdtest::settings({1, 0, 0, 1, 0, 0, 0, 0});
+const std::string kEndSettings = ktdtest::settings({1, 0, 0, 1, 0, 0, 1, 0});
+const std::string kInfo = ktdtest::info_file();
 
 constexpr auto kSharedMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                              fs::perms::group_write | fs::perms::others_read;
@@ -92,16 +92,16 @@ bool is_temp(const std::string& name) { return name.find(".tmp") != std::string:
 
 // The working folder at the start of a run: the data, the settings and, but in the
 // ordinary folder, the set "abc".
-void reset(const robust::Sandbox& box, Folder folder)
+void reset(const ktdtest::Sandbox& box, Folder folder)
 {
     const fs::path work = box.work();
     fs::permissions(work, fs::perms::owner_all, fs::perm_options::add);
     for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
-    box.write("kotoden.dat", apptest::data_file());
+    box.write("kotoden.dat", ktdtest::data_file());
     box.write("ktd.sys", kStartSettings);
     if (folder == Folder::ordinary) return;
     box.write("recabc.rec", kInfo);
-    for (const char* f : {"arabc.rec", "brabc.rec", "crabc.rec"}) box.write(f, apptest::score_file());
+    for (const char* f : {"arabc.rec", "brabc.rec", "crabc.rec"}) box.write(f, ktdtest::score_file());
     for (const auto& e : fs::directory_iterator(work)) {
         if (folder == Folder::read_only && ::geteuid() == 0) ::chown(e.path().c_str(), kNobody, kNobody);
         if (folder == Folder::shared) {
@@ -149,7 +149,7 @@ struct ChildSignal {
 
 // Starts the program on the script in the working folder, as the user `uid` (>= 0, only
 // as root) or as ourselves.
-pid_t spawn(const robust::Sandbox& box, const std::string& script_path, int uid)
+pid_t spawn(const ktdtest::Sandbox& box, const std::string& script_path, int uid)
 {
     std::vector<std::string> args{KTD_PROGRAM, "--headless", "--script", script_path};
     std::vector<char*> argv;
@@ -218,7 +218,7 @@ void kill_session(Folder folder)
     // Root writes wherever it likes: the folders' rules bite only another user.
     const int uid = folder == Folder::ordinary || !root ? -1 : static_cast<int>(kNobody);
 
-    robust::Sandbox box;
+    ktdtest::Sandbox box;
     if (uid >= 0) fs::permissions(box.parent(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                     fs::perms::others_read | fs::perms::others_exec);
     const std::vector<std::string> blocks = session_blocks(folder);
@@ -241,7 +241,7 @@ void kill_session(Folder folder)
         ASSERT_EQ(run_to_end(script + "quit\n"), 0);
         score_states.insert(box.read("arabc.rec"));
     }
-    const std::string zeros = apptest::score_file();
+    const std::string zeros = ktdtest::score_file();
     ASSERT_TRUE(score_states.count(zeros));
     ASSERT_GE(score_states.size(), 11u) << "the session records fewer runs than planned";
     std::ofstream(box.parent() / "session.ktds", std::ios::binary | std::ios::trunc) << script;
@@ -262,7 +262,7 @@ void kill_session(Folder folder)
     std::vector<std::pair<int, int>> last(300, {0, 0});
     for (int r : test_set(0)) last[r] = {1, 1};
     for (int r : test_set(1)) last[r] = {1, 1};
-    ASSERT_EQ(box.read("arabc.rec"), apptest::score_file(last));
+    ASSERT_EQ(box.read("arabc.rec"), ktdtest::score_file(last));
     const std::string info = box.read("recabc.rec");
     if (folder != Folder::ordinary) {
         ASSERT_EQ(info, kInfo);
@@ -299,16 +299,16 @@ void kill_session(Folder folder)
             if (is_temp(name))
                 saving = true;   // a write cut before its rename: the old file stands
             else if (name == "kotoden.dat")
-                ok = bytes == apptest::data_file();
+                ok = bytes == ktdtest::data_file();
             else if (name == "ktd.sys")
-                ok = robust::settings_complete(part(bytes, 8)) &&
+                ok = ktdtest::settings_complete(part(bytes, 8)) &&
                      (part(bytes, 8) == kStartSettings || part(bytes, 8) == kEndSettings);
             else if (name == "recabc.rec")
-                ok = robust::info_complete(bytes) && bytes == info;
+                ok = ktdtest::info_complete(bytes) && bytes == info;
             else if (name == "arabc.rec")
-                ok = robust::score_complete(part(bytes, 300)) && score_states.count(part(bytes, 300));
+                ok = ktdtest::score_complete(part(bytes, 300)) && score_states.count(part(bytes, 300));
             else if (name == "brabc.rec" || name == "crabc.rec")
-                ok = robust::score_complete(bytes) && bytes == zeros;
+                ok = ktdtest::score_complete(bytes) && bytes == zeros;
             else
                 ok = false;   // no other file is ever written
             if (ok && folder == Folder::shared && !is_temp(name)) {

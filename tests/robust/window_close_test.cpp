@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "../app/app_support.h"
+#include "support/app_folder.h"
 #include "host/headless/png.h"
-#include "robust_support.h"
+#include "support/sandbox.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
 
 namespace {
 
-using apptest::settings;
-using robust::Sandbox;
+using ktdtest::settings;
+using ktdtest::Sandbox;
 
 const std::string kInfo = "Taro\r\n22\r\n時の綴り帳\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n"_sj;
 // Record 1 lies outside the default range (region 0): it is never asked, only kept.
@@ -33,9 +33,9 @@ std::vector<int> first_set()
     return s;
 }
 
-apptest::Picture shot(const Sandbox& b)
+ktdtest::Picture shot(const Sandbox& b)
 {
-    apptest::Picture p;
+    ktdtest::Picture p;
     host::read_png(b.file("last.png"), p.px, p.w, p.h);
     return p;
 }
@@ -47,18 +47,18 @@ struct Case {
     std::string to_screen;         // the script up to the screen; then the window closes
     std::vector<int> end;          // the settings file after it (empty: as before)
     bool recorded = false;         // the first test set of year entry was recorded
-    std::function<bool(const apptest::Picture&)> on_screen = nullptr;
+    std::function<bool(const ktdtest::Picture&)> on_screen = nullptr;
 };
 
 // What shows at the moment of the close, told by a few pixels of each screen.
-using apptest::rgb;
-bool set_menu(const apptest::Picture& p) { return p.at(100, 95) == rgb(12, 12, 14) && p.at(200, 180) == rgb(5, 5, 5); }
-bool prompt(const apptest::Picture& p) { return p.at(200, 180) == rgb(1, 3, 7) && p.at(620, 390) == rgb(5, 5, 5); }
-bool menu_page(const apptest::Picture& p) { return p.at(600, 20) == rgb(1, 9, 1); }
-bool question(const apptest::Picture& p) { return p.at(620, 390) == rgb(6, 6, 8) && p.at(630, 385) == rgb(1, 3, 5); }
-bool redo(const apptest::Picture& p) { return p.at(620, 390) == rgb(6, 6, 8) && p.at(630, 385) == rgb(10, 7, 2); }
-bool go_on_dialog(const apptest::Picture& p) { return p.at(170, 160) == rgb(10, 5, 4); }
-bool dialog(const apptest::Picture& p) { return p.at(300, 250) == rgb(1, 3, 7); }
+using ktdtest::rgb;
+bool set_menu(const ktdtest::Picture& p) { return p.at(100, 95) == rgb(12, 12, 14) && p.at(200, 180) == rgb(5, 5, 5); }
+bool prompt(const ktdtest::Picture& p) { return p.at(200, 180) == rgb(1, 3, 7) && p.at(620, 390) == rgb(5, 5, 5); }
+bool menu_page(const ktdtest::Picture& p) { return p.at(600, 20) == rgb(1, 9, 1); }
+bool question(const ktdtest::Picture& p) { return p.at(620, 390) == rgb(6, 6, 8) && p.at(630, 385) == rgb(1, 3, 5); }
+bool redo(const ktdtest::Picture& p) { return p.at(620, 390) == rgb(6, 6, 8) && p.at(630, 385) == rgb(10, 7, 2); }
+bool go_on_dialog(const ktdtest::Picture& p) { return p.at(170, 160) == rgb(10, 5, 4); }
+bool dialog(const ktdtest::Picture& p) { return p.at(300, 250) == rgb(1, 3, 7); }
 
 TEST(WindowClose, EveryScreenEndsLikeANormalEnd)
 {
@@ -71,35 +71,35 @@ TEST(WindowClose, EveryScreenEndsLikeANormalEnd)
         {"player name prompt", false, test, "type xyz\nkey RETURN\n", test, false, prompt},
         {"main menu after a change", true, test, pick + menu(3) + menu(4), {1, 0, 0, 1, 0, 0, 1, 1}, false, menu_page},
         {"era selection", true, test, pick + menu(2) + "key DOWN\nkey SPACE\n", test, false, menu_page},
-        {"year entry", true, test, pick + menu(0) + apptest::years({0, 6}) + "key KP1\n", test, false, question},
-        {"year entry redo pass", true, test, pick + menu(0) + "key KP9\nkey RETURN\n" + apptest::years(first_set()),
+        {"year entry", true, test, pick + menu(0) + ktdtest::years({0, 6}) + "key KP1\n", test, false, question},
+        {"year entry redo pass", true, test, pick + menu(0) + "key KP9\nkey RETURN\n" + ktdtest::years(first_set()),
          test, false, redo},
         {"ordering", true, {1, 0, 0, 1, 1, 0, 0, 0}, pick + menu(0) + "key DOWN\nkey RETURN\n",
          {1, 0, 0, 1, 1, 0, 0, 0}, false, question},
         {"one question one answer", true, {1, 0, 0, 1, 2, 0, 0, 0}, pick + menu(0) + "key DOWN\n",
          {1, 0, 0, 1, 2, 0, 0, 0}, false, question},
-        {"practice run", true, {0, 0, 0, 1, 0, 0, 0, 0}, pick + menu(0) + apptest::years({0, 6, 12}),
+        {"practice run", true, {0, 0, 0, 1, 0, 0, 0, 0}, pick + menu(0) + ktdtest::years({0, 6, 12}),
          {0, 0, 0, 1, 0, 0, 0, 0}, false, question},
-        {"go-on dialog after a recorded set", true, test, pick + menu(0) + apptest::years(first_set()), test, true,
+        {"go-on dialog after a recorded set", true, test, pick + menu(0) + ktdtest::years(first_set()), test, true,
          go_on_dialog},
         {"farewell", true, test, pick + "key ESC\n", test, false, dialog},
         {"farewell after a recorded set", true, test,
-         pick + menu(0) + apptest::years(first_set()) + "key ESC\nkey ESC\n", test, true, dialog},
+         pick + menu(0) + ktdtest::years(first_set()) + "key ESC\nkey ESC\n", test, true, dialog},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
         Sandbox box;
-        box.write("kotoden.dat", apptest::data_file());
+        box.write("kotoden.dat", ktdtest::data_file());
         std::string sys;
         for (int v : c.start) sys += std::to_string(v) + "\r\n";
         box.write("ktd.sys", sys);
         if (c.with_set) {
             box.write("recabc.rec", kInfo);
-            for (const char* f : {"arabc.rec", "brabc.rec", "crabc.rec"}) box.write(f, apptest::score_file(kKept));
+            for (const char* f : {"arabc.rec", "brabc.rec", "crabc.rec"}) box.write(f, ktdtest::score_file(kKept));
         }
         const auto r = box.run(c.to_screen + "shot last.png\nquit\n");
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_FALSE(robust::has_report(r.err)) << r.err;
+        EXPECT_FALSE(ktdtest::has_report(r.err)) << r.err;
         if (c.on_screen) {
             EXPECT_TRUE(c.on_screen(shot(box))) << "not on the screen meant";
         }
@@ -115,9 +115,9 @@ TEST(WindowClose, EveryScreenEndsLikeANormalEnd)
             year.resize(300, {0, 0});
             if (c.recorded)
                 for (int q : first_set()) year[q] = {1, 1};
-            EXPECT_EQ(box.read("arabc.rec"), apptest::score_file(year));
-            EXPECT_EQ(box.read("brabc.rec"), apptest::score_file(kKept));
-            EXPECT_EQ(box.read("crabc.rec"), apptest::score_file(kKept));
+            EXPECT_EQ(box.read("arabc.rec"), ktdtest::score_file(year));
+            EXPECT_EQ(box.read("brabc.rec"), ktdtest::score_file(kKept));
+            EXPECT_EQ(box.read("crabc.rec"), ktdtest::score_file(kKept));
         }
         // No set is made by halves, and no temporary file stays behind.
         EXPECT_EQ(box.listing(), files);
@@ -131,7 +131,7 @@ TEST(WindowClose, AtTheFileFailureNoticeNothingIsWritten)
     Sandbox box;
     const std::string sys = settings({1, 5, 0, 0, 2, 9, 1, 2});
     box.write("ktd.sys", sys);
-    const auto r = box.run(apptest::new_set() + "shot last.png\nquit\n");
+    const auto r = box.run(ktdtest::new_set() + "shot last.png\nquit\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dialog(shot(box)));
     EXPECT_EQ(box.read("ktd.sys"), sys);

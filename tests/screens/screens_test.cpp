@@ -14,7 +14,7 @@ namespace {
 
 struct Screen : ::testing::Test {
     host::HeadlessRun run{""};
-    void SetUp() override { ASSERT_EQ(testgfx::start_graphics(), grOk); }
+    void SetUp() override { ASSERT_EQ(ktdtest::start_graphics(), grOk); }
     int px(int x, int y) { return getpixel(x, y); }
 };
 

@@ -5,7 +5,7 @@
 #include "gfx/graphics.h"
 #include "input/pc98.h"
 
-namespace testgfx {
+namespace ktdtest {
 
 inline int start_graphics()
 {
@@ -18,4 +18,4 @@ inline int start_graphics()
     return graphresult();
 }
 
-} // namespace testgfx
+} // namespace ktdtest

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "data/data_test_util.h"
+#include "support/data_files.h"
 #include "data/recordfile.h"
 #include "text/sjis.h"
 #include "ktd-data/diagnostics.h"
@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::string_literals;
 
-class ToolAndProgram : public datatest::InTempDir {};
+class ToolAndProgram : public ktdtest::InTempDir {};
 
 TEST_F(ToolAndProgram, ReadTheSameInformationFile)
 {
@@ -43,7 +43,7 @@ TEST_F(ToolAndProgram, ReadTheSameInformationFile)
         ktdtool::InformationFile info;
         EXPECT_EQ(ktdtool::read_information_file(c.file, info, diag), c.taken);
 
-        datatest::spit("recabc.rec", c.file);
+        ktdtest::spit("recabc.rec", c.file);
         RecordFileGet rf;
         sjis::copy(rf.rf_inffile, "recabc.rec");
         ASSERT_EQ(rf.rf_inf(), c.taken ? 0 : 1);

@@ -22,6 +22,7 @@
 
 #include "formats/question_sheet.h"
 #include "ktd-data/page.h"
+#include "support/process.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
@@ -114,30 +115,14 @@ struct ToolRun {
     std::string output;   // stdout and stderr
 };
 
-std::string quoted(const std::string& s)
-{
-    std::string out = "'";
-    for (const char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 ToolRun run_tool(const std::vector<std::string>& args)
 {
-    std::string command = quoted(KTD_DATA_TOOL);
-    for (const auto& a : args)
-        command += ' ' + quoted(a);
-    command += " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {-1, "popen failed"};
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-        output.append(buf, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    ktdtest::Command c;
+    c.argv = {KTD_DATA_TOOL};
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    c.merge_err = true;
+    const ktdtest::Ran r = ktdtest::run(c);
+    return {r.exited ? r.status : -1, r.out};
 }
 
 class KtdDataTool : public ::testing::Test {
@@ -511,54 +496,26 @@ struct MeasuredRun {
 
 MeasuredRun run_measured(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv{const_cast<char*>(KTD_DATA_TOOL)};
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    ktdtest::Command c;
+    c.argv = {KTD_DATA_TOOL};
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    c.merge_err = true;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0)
+            env.emplace_back(*e);
 #ifdef KTD_TOOL_UNDER_ASAN
     // Freed memory is held back by the sanitizer and would count as the tool's.
     const char* options = std::getenv("ASAN_OPTIONS");
-    const std::string asan = "ASAN_OPTIONS=" + std::string(options ? options : "") + ":quarantine_size_mb=0";
+    env.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") + ":quarantine_size_mb=0");
+#else
+    // A tool that grows without end fails here instead of taking the machine. (The
+    // sanitizer's shadow memory needs far more address space.)
+    c.address_limit = 1024L * 1024 * 1024;
 #endif
-    std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0)
-            envp.push_back(*e);
-#ifdef KTD_TOOL_UNDER_ASAN
-    envp.push_back(const_cast<char*>(asan.c_str()));
-#endif
-    envp.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        return {-1, "pipe failed", 0, 0};
-    const pid_t pid = fork();
-    if (pid == 0) {
-#ifndef KTD_TOOL_UNDER_ASAN
-        // A tool that grows without end fails here instead of taking the machine. (The
-        // sanitizer's shadow memory needs far more address space.)
-        const rlimit limit{1024L * 1024 * 1024, 1024L * 1024 * 1024};
-        setrlimit(RLIMIT_AS, &limit);
-#endif
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        execve(KTD_DATA_TOOL, argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string output;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
-        output.append(buf, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, usage.ru_maxrss, cpu};
+    c.env = env;
+    const ktdtest::Ran r = ktdtest::run(c);
+    return {r.exited ? r.status : -1, r.out, r.peak_kb, r.cpu_s};
 }
 
 // A file too large, or endless, is refused before it is read; a file at the limit is

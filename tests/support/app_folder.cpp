@@ -1,9 +1,7 @@
-#include "app_support.h"
+#include "support/app_folder.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,14 +9,13 @@
 #include <sstream>
 
 #include "host/headless/png.h"
-#include "support/test_files.h"
+#include "support/files.h"
+#include "support/process.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
 
-extern char** environ;
-
-namespace apptest {
+namespace ktdtest {
 
 std::string data_file()
 {
@@ -48,33 +45,21 @@ Folder::~Folder()
 
 bool Folder::exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
-std::string Folder::read(const std::string& name) const { return testfiles::slurp(dir_ / name); }
+std::string Folder::read(const std::string& name) const { return ktdtest::slurp(dir_ / name); }
 
-void Folder::write(const std::string& name, std::string_view bytes) const { testfiles::spit(dir_ / name, bytes); }
+void Folder::write(const std::string& name, std::string_view bytes) const { ktdtest::spit(dir_ / name, bytes); }
 
 int Folder::run(const std::string& script, const std::vector<std::string>& extra) const
 {
     write(".script", script);
     std::vector<std::string> args{KTD_PROGRAM, "--headless", "--script", file(".script")};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, file(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, file(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ktdtest::Command c;
+    c.argv = args;
+    c.dir = dir_;
+    c.out_file = file(".stdout");
+    c.err_file = file(".stderr");
+    return ktdtest::run(c).status;
 }
 
 Picture Folder::shot(const std::string& name) const
@@ -138,4 +123,4 @@ std::string years(const std::vector<int>& records)
     return s;
 }
 
-} // namespace apptest
+} // namespace ktdtest

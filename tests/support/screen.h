@@ -26,7 +26,7 @@ public:
     explicit Screen(std::string_view script = "", host::HeadlessOptions opts = {})
         : run_(script, std::move(opts))
     {
-        testgfx::start_graphics();
+        ktdtest::start_graphics();
     }
     ~Screen() { closegraph(); }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace apptest {
+namespace ktdtest {
 
 // The generated data: 3 eras "E0".."E2", 3 regions; record r has era r / 100, region r % 3,
 // importance r % 2, year 1000 + r, the event "事件r", the answer "正解r" and the
@@ -58,4 +58,4 @@ std::string years(const std::vector<int>& records);   // keys each year on the t
 // 8-bit colour of a palette level triple.
 constexpr std::uint32_t rgb(int r, int g, int b) { return (17u * r) << 16 | (17u * g) << 8 | 17u * b; }
 
-} // namespace apptest
+} // namespace ktdtest

@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 
-namespace testfiles {
+namespace ktdtest {
 
 inline std::string slurp(const std::filesystem::path& p)
 {
@@ -23,13 +25,14 @@ inline void spit(const std::filesystem::path& p, std::string_view s)
     std::ofstream(p, std::ios::binary) << s;
 }
 
-// An empty folder `name` under the test's temporary folder, emptied first if it exists.
+// A new empty folder named after `name` under the test's temporary folder, unique to the
+// call so that suites running at once never share one.
 inline std::filesystem::path fresh_dir(const std::string& name)
 {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    std::string tmpl = (std::filesystem::path(testing::TempDir()) / (name + "_XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) == nullptr)
+        ADD_FAILURE() << "mkdtemp failed for " << tmpl;
+    return tmpl;
 }
 
-} // namespace testfiles
+} // namespace ktdtest

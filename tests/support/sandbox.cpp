@@ -1,10 +1,7 @@
-#include "robust_support.h"
+#include "support/sandbox.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,10 +10,9 @@
 #include <sstream>
 
 #include "dos/folder_lock.h"
+#include "support/process.h"
 
-extern char** environ;
-
-namespace robust {
+namespace ktdtest {
 
 namespace fs = std::filesystem;
 
@@ -86,47 +82,22 @@ Sandbox::Result Sandbox::run(const std::string& script, const std::vector<std::s
     write(".script", script);
     std::vector<std::string> args{KTD_PROGRAM, "--headless", "--script", file(".script")};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    Result r;
-    pid_t pid = -1;
-    if (as_uid < 0) {
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addchdir_np(&fa, work_.c_str());
-        posix_spawn_file_actions_addopen(&fa, 1, file(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, file(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) return r;
-    } else {
+    Command c;
+    c.argv = args;
+    c.dir = work_;
+    c.out_file = file(".stdout");
+    c.err_file = file(".stderr");
+    if (as_uid >= 0) {
         // The other user must reach the working folder and write in it, unless the test
         // gave the folder to that user with the permissions it wants.
         fs::permissions(parent_, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
         struct stat st {};
         if (::stat(work_.c_str(), &st) != 0 || st.st_uid != static_cast<uid_t>(as_uid))
             fs::permissions(work_, fs::perms::all);
-        // Everything the child needs is prepared before the fork.
-        const std::string out = file(".stdout"), err = file(".stderr");
-        fs::remove(out);
-        fs::remove(err);
-        pid = ::fork();
-        if (pid < 0) return r;
-        if (pid == 0) {
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(as_uid)) != 0 || ::setuid(static_cast<uid_t>(as_uid)) != 0) ::_exit(126);
-            if (::chdir(work_.c_str()) != 0) ::_exit(126);
-            ::execve(argv[0], argv.data(), environ);
-            ::_exit(127);
-        }
+        c.as_uid = as_uid;
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Result r;
+    r.status = ktdtest::run(c).status;
     r.err = read(".stderr");
     return r;
 }
@@ -173,4 +144,4 @@ bool score_complete(const std::string& s)
     return lines_match(s, line, 300);
 }
 
-} // namespace robust
+} // namespace ktdtest

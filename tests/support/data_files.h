@@ -15,14 +15,12 @@
 #include "host/headless/script_host.h"
 #include "input/pc98.h"
 #include "machine/machine.h"
-#include "support/test_files.h"
+#include "support/files.h"
 
-namespace datatest {
+namespace ktdtest {
 
 namespace fs = std::filesystem;
 
-using testfiles::slurp;
-using testfiles::spit;
 
 inline std::string fixture(const std::string& name)
 {
@@ -123,4 +121,4 @@ inline std::vector<Record> numbered_records(const std::function<void(int, Record
     return recs;
 }
 
-} // namespace datatest
+} // namespace ktdtest

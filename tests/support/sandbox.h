@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace robust {
+namespace ktdtest {
 
 class Sandbox {
 public:
@@ -55,4 +55,4 @@ bool settings_complete(const std::string& s);
 bool info_complete(const std::string& s);
 bool score_complete(const std::string& s);
 
-} // namespace robust
+} // namespace ktdtest

@@ -67,10 +67,6 @@ struct MachineFixture {
     ~MachineFixture() { machine::set_current(nullptr); }
 };
 
-} // namespace ktdtest
-
-namespace ktdtest {
-
 // A machine with the graphics library initialised.
 struct GraphicsFixture : MachineFixture {
     GraphicsFixture() {

@@ -1,0 +1,102 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "support/files.h"
+
+extern char** environ;
+
+namespace ktdtest {
+
+namespace {
+
+// A capture file of the run's own, removed when the run is over.
+struct Capture {
+    std::filesystem::path path;
+    bool own = false;
+    explicit Capture(const std::filesystem::path& given)
+    {
+        if (!given.empty()) {
+            path = given;
+            return;
+        }
+        std::string name = (std::filesystem::temp_directory_path() / "ktd_run_XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        if (fd >= 0) ::close(fd);
+        path = name;
+        own = true;
+    }
+    ~Capture()
+    {
+        if (own) std::filesystem::remove(path);
+    }
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+};
+
+} // namespace
+
+Ran run(const Command& c)
+{
+    Ran r;
+    if (c.argv.empty()) return r;
+    const Capture out(c.out_file);
+    const Capture err(c.merge_err ? out.path : c.err_file);
+    // Everything the child needs is prepared before the fork.
+    std::vector<std::string> args = c.argv;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_copy = c.env.value_or(std::vector<std::string>{});
+    std::vector<char*> envp;
+    if (c.env) {
+        for (auto& e : env_copy) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    char** const child_env = c.env ? envp.data() : environ;
+    const std::string out_name = out.path.string(), err_name = err.path.string();
+    const bool other_user = c.as_uid >= 0;
+    if (other_user) {
+        std::filesystem::remove(out_name);
+        if (!c.merge_err) std::filesystem::remove(err_name);
+    }
+    const mode_t mode = other_user ? 0666 : 0644;
+
+    const pid_t pid = ::fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        if (c.address_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(c.address_limit), static_cast<rlim_t>(c.address_limit)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        const int o = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+        const int e = c.merge_err ? o : ::open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+        if (other_user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(c.as_uid)) != 0 ||
+             ::setuid(static_cast<uid_t>(c.as_uid)) != 0))
+            ::_exit(126);
+        if (!c.dir.empty() && ::chdir(c.dir.c_str()) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), child_env);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return r;
+    r.exited = WIFEXITED(status);
+    r.status = r.exited ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.peak_kb = usage.ru_maxrss;
+    r.cpu_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (c.out_file.empty()) r.out = slurp(out.path);
+    if (c.err_file.empty() && !c.merge_err) r.err = slurp(err.path);
+    return r;
+}
+
+} // namespace ktdtest
