@@ -734,7 +734,9 @@ class WebKit(Page):
     taps as mouse events."""
 
     engine = "webkit"
-    can = frozenset({"tabs"})
+    # No "tabs": a second tab opened through this driver stops answering WebDriver calls
+    # until they time out, so the two-tab test runs in the other engines.
+    can = frozenset()
 
     def __init__(self, profile, size=(1280, 900), downloads=None, tablet=False):
         super().__init__(profile, size, downloads, tablet)
@@ -769,7 +771,6 @@ class WebKit(Page):
             os.environ.update(saved)
         self.driver.set_script_timeout(180)
         self.driver.set_window_rect(0, 0, size[0], size[1])
-        self.tabs = [self.driver.current_window_handle]
 
     def close(self):
         if self.driver is None:
@@ -784,14 +785,6 @@ class WebKit(Page):
     def restart(self):
         raise Unsupported("webkit: MiniBrowser's automation mode keeps website data in memory "
                           "only, so a new browser never sees the old one's profile")
-
-    def new_tab(self):
-        self.driver.switch_to.new_window("tab")
-        self.tabs.append(self.driver.current_window_handle)
-        return len(self.tabs) - 1
-
-    switch_tab = Chromium.switch_tab
-    close_tab = Chromium.close_tab
 
     def _go(self, url, limit):
         self.driver.get(url)
