@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "quiz_support.h"
+#include "support/quiz_world.h"
 
 namespace {
 
-using quiztest::Picture;
-using quiztest::QuizWorld;
-using quiztest::Script;
-using quiztest::qpal;
-using quiztest::year_of;
+using ktdtest::Picture;
+using ktdtest::QuizWorld;
+using ktdtest::Script;
+using ktdtest::qpal;
+using ktdtest::year_text;
 using Orders = std::vector<std::vector<int>>;
 
 int row_top(int i) { return 96 + 24 * i; }
@@ -43,7 +43,7 @@ void ask(Script& s, const Orders& orders, int mode, const std::vector<int>& set,
     if (mode == 0) {
         for (int i = 0; i < misses; ++i)
             s.year("9");
-        s.year(year_of(set[q]));
+        s.year(year_text(set[q]));
         return;
     }
     const std::vector<int>& order = (mode == 1) ? orders[0] : orders[1 + asking];
@@ -77,13 +77,13 @@ int digits_of(std::initializer_list<int> qnums)
 {
     int n = 0;
     for (int q : qnums)
-        n += static_cast<int>(year_of(q).size());
+        n += static_cast<int>(year_text(q).size());
     return n;
 }
 
 TEST(RunBooking, FirstTriesAreBookedWithATruncatedPercentage)
 {
-    quiztest::Engine e;
+    ktdtest::Engine e;
     e.cq_rate = 42;
     e.dq_num = 0;
     e.cq_chk();
@@ -188,8 +188,8 @@ TEST(QuizRun, ModeOutsideTheThreeAsksNothing)
 TEST(QuizRun, MissedQuestionsAreAskedAgainInSetOrderUntilRightWithoutAMiss)
 {
     QuizWorld w;
-    const std::string y0 = year_of(kSet[0]), y1 = year_of(kSet[1]), y2 = year_of(kSet[2]),
-                      y3 = year_of(kSet[3]);
+    const std::string y0 = year_text(kSet[0]), y1 = year_text(kSet[1]), y2 = year_text(kSet[2]),
+                      y3 = year_text(kSet[3]);
     Script s;
     s.year("1").shot(w.path("x.png"));
     s.year(y0).shot(w.path("dash.png"));
@@ -238,7 +238,7 @@ TEST(QuizRun, MissedQuestionsAreAskedAgainInSetOrderUntilRightWithoutAMiss)
     // others keep theirs; the row asked has its pointer in colour 10.
     const Picture r1(w.path("redo1.png"));
     ASSERT_TRUE(r1.ok());
-    EXPECT_EQ(r1.at(5, 5), quiztest::kRedoBackground);
+    EXPECT_EQ(r1.at(5, 5), ktdtest::kRedoBackground);
     EXPECT_EQ(year_ink(r1, 0), 0);
     EXPECT_GT(year_ink(r1, 1), 0);
     EXPECT_EQ(year_ink(r1, 2), 0);
@@ -250,7 +250,7 @@ TEST(QuizRun, MissedQuestionsAreAskedAgainInSetOrderUntilRightWithoutAMiss)
     // Redo pass 2 asks q2 alone; q0, right in pass 1, keeps its year and shows "O".
     const Picture r2(w.path("redo2.png"));
     ASSERT_TRUE(r2.ok());
-    EXPECT_EQ(r2.at(5, 5), quiztest::kRedoBackground);
+    EXPECT_EQ(r2.at(5, 5), ktdtest::kRedoBackground);
     EXPECT_GT(year_ink(r2, 0), 0);
     EXPECT_EQ(year_ink(r2, 2), 0);
     EXPECT_GT(pointer_pixels(r2, 0, 12), 0);
@@ -318,10 +318,10 @@ TEST(QuizRun, EscInARedoPassStillRaisesTheStoreCounters)
 {
     QuizWorld w;
     Script s;
-    s.year("5").year(year_of(kSet[0]));
-    s.year(year_of(kSet[1]));
-    s.year("5").year(year_of(kSet[2]));
-    s.year(year_of(kSet[3]));
+    s.year("5").year(year_text(kSet[0]));
+    s.year(year_text(kSet[1]));
+    s.year("5").year(year_text(kSet[2]));
+    s.year(year_text(kSet[3]));
     s.shot(w.path("redo.png")).key("ESC");
     w.start(s.str());
     w.load_set(kSet, 0);
@@ -336,7 +336,7 @@ TEST(QuizRun, EscInARedoPassStillRaisesTheStoreCounters)
     EXPECT_EQ(e.a_used[kSet[3]], 1);
     EXPECT_EQ(e.mis_tab[0], 0);   // left with ESC and no miss
     EXPECT_EQ(e.mis_tab[2], 1);   // not reached: still marked
-    EXPECT_EQ(Picture(w.path("redo.png")).at(5, 5), quiztest::kRedoBackground);
+    EXPECT_EQ(Picture(w.path("redo.png")).at(5, 5), ktdtest::kRedoBackground);
     expect_background_restored(w);
 }
 
@@ -344,9 +344,9 @@ TEST(QuizRun, SoundOnPlaysTheTunesInsteadOfTheBellAndNoOtherPause)
 {
     QuizWorld w;
     Script s;
-    s.year("7").year(year_of(kSet[0]));   // one miss, then right
-    s.year(year_of(kSet[1]));
-    s.year(year_of(kSet[0]));            // redo pass
+    s.year("7").year(year_text(kSet[0]));   // one miss, then right
+    s.year(year_text(kSet[1]));
+    s.year(year_text(kSet[0]));            // redo pass
     w.start(s.str());
     w.load_set({kSet[0], kSet[1]}, 0);
     w.e().o_sound = 1;

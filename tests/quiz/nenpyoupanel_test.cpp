@@ -4,14 +4,14 @@
 
 #include "gfx/kgi.h"
 #include "quiz/nenpyoupanel.h"
-#include "quiz_support.h"
+#include "support/quiz_world.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
 
 namespace {
 
-using quiztest::QuizWorld;
+using ktdtest::QuizWorld;
 
 int row_top(int i) { return 96 + 24 * i; }
 
@@ -56,7 +56,7 @@ TEST_F(QuestionScreen, QuestionPaletteEntries)
     p.p_qpal();
     for (int i = 0; i < 16; ++i) {
         const auto& c = w.m().palette[i];
-        EXPECT_EQ((quiztest::Rgb{17 * c.r, 17 * c.g, 17 * c.b}), quiztest::qpal(i)) << i;
+        EXPECT_EQ(ktdtest::rgb(c.r, c.g, c.b), ktdtest::qpal(i)) << i;
     }
 }
 

@@ -8,7 +8,6 @@
 #include <random>
 #include <sstream>
 
-#include "host/headless/png.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "text/sjis_literal.h"
@@ -62,12 +61,7 @@ int Folder::run(const std::string& script, const std::vector<std::string>& extra
     return ktdtest::run(c).status;
 }
 
-Picture Folder::shot(const std::string& name) const
-{
-    Picture p;
-    host::read_png(file(name), p.px, p.w, p.h);
-    return p;
-}
+Picture Folder::shot(const std::string& name) const { return Picture(file(name)); }
 
 std::vector<std::string> Folder::text(const std::string& name) const
 {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/picture.h"
+
 namespace ktdtest {
 
 // The generated data: 3 eras "E0".."E2", 3 regions; record r has era r / 100, region r % 3,
@@ -16,13 +18,6 @@ namespace ktdtest {
 // choices "誤答r-0".."誤答r-3".
 std::string data_file();                 // the whole file, Shift-JIS with CRLF
 inline int year_of(int r) { return 1000 + r; }
-
-struct Picture {
-    std::vector<std::uint32_t> px;       // 0x00RRGGBB
-    int w = 0, h = 0;
-    bool ok() const { return w == 640 && h == 400; }
-    std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * 640 + x]; }
-};
 
 class Folder {
 public:
@@ -54,8 +49,5 @@ std::string settings(std::initializer_list<int> values);
 // Script fragments.
 std::string new_set(std::string_view name = "abc", std::string_view player = "Taro");
 std::string years(const std::vector<int>& records);   // keys each year on the ten-key pad
-
-// 8-bit colour of a palette level triple.
-constexpr std::uint32_t rgb(int r, int g, int b) { return (17u * r) << 16 | (17u * g) << 8 | 17u * b; }
 
 } // namespace ktdtest

@@ -1,4 +1,4 @@
-#include "quiz_support.h"
+#include "support/quiz_world.h"
 
 #include "support/graphics_up.h"
 
@@ -14,9 +14,9 @@
 
 using namespace sjis_literals;
 
-namespace quiztest {
+namespace ktdtest {
 
-std::string year_of(int r) { return std::to_string(100 + 6 * r); }
+std::string year_text(int r) { return std::to_string(100 + 6 * r); }
 
 std::string event_of(int r) { return "事件"_sj + std::to_string(r); }
 
@@ -40,7 +40,7 @@ std::string fixture_text()
     for (int r = 0; r < 300; ++r) {
         s += std::to_string(r % kEras) + " " + std::to_string(r % kRegions) + " " +
              std::to_string(r % 2) + "\r\n";
-        s += year_of(r) + " " + event_of(r) + "\r\n";
+        s += year_text(r) + " " + event_of(r) + "\r\n";
         s += question_of(r) + " " + answer_of(r) + "\r\n";
         s += group_word(r, 0) + " " + group_word(r, 1) + "  " + group_word(r, 2) + " " +
              group_word(r, 3) + "\r\n";
@@ -58,46 +58,7 @@ constexpr int kLevels[16][3] = {
 
 } // namespace
 
-Rgb qpal(int index)
-{
-    return {17 * kLevels[index][0], 17 * kLevels[index][1], 17 * kLevels[index][2]};
-}
-
-// ---- pictures -----------------------------------------------------------------------
-
-Picture::Picture(const std::string& path)
-{
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str()))
-        return;
-    img.format = PNG_FORMAT_RGB;
-    if (img.width != machine::kWidth || img.height != machine::kHeight) {
-        png_image_free(&img);
-        return;
-    }
-    std::vector<std::uint8_t> buf(PNG_IMAGE_SIZE(img));
-    if (png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr))
-        rgb_ = std::move(buf);
-}
-
-Rgb Picture::at(int x, int y) const
-{
-    if (rgb_.empty())
-        return {-1, -1, -1};
-    const std::size_t i = 3 * (static_cast<std::size_t>(y) * machine::kWidth + x);
-    return {rgb_[i], rgb_[i + 1], rgb_[i + 2]};
-}
-
-int Picture::count(Rgb c, int x0, int y0, int x1, int y1) const
-{
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            n += at(x, y) == c;
-    return n;
-}
+std::uint32_t qpal(int index) { return rgb(kLevels[index][0], kLevels[index][1], kLevels[index][2]); }
 
 // ---- scripts ------------------------------------------------------------------------
 
@@ -260,4 +221,4 @@ std::vector<std::string> QuizWorld::read_text(const std::string& name)
     return rows;
 }
 
-} // namespace quiztest
+} // namespace ktdtest

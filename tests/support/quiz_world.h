@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,8 +17,9 @@
 #include "input/pc98.h"
 #include "machine/machine.h"
 #include "quiz/controlques.h"
+#include "support/picture.h"
 
-namespace quiztest {
+namespace ktdtest {
 
 // The engine as the most-derived object: it builds the virtual bases.
 struct Engine : ControlQues {};
@@ -29,7 +29,7 @@ struct Engine : ControlQues {};
 // records 150-299 four.
 inline constexpr int kEras = 3;
 inline constexpr int kRegions = 3;
-std::string year_of(int r);
+std::string year_text(int r);
 std::string event_of(int r);
 std::string question_of(int r);
 std::string answer_of(int r);
@@ -37,27 +37,9 @@ std::string group_word(int r, int w);   // w = 0 ... 3
 std::string fixture_text();             // the whole file, Shift-JIS with CRLF
 
 // The question palette, for reading pictures.
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-Rgb qpal(int index);                    // as 17 * level
-inline constexpr Rgb kRedoBackground{170, 119, 34};
+std::uint32_t qpal(int index);             // as 17 * level
+inline constexpr std::uint32_t kRedoBackground = rgb(10, 7, 2);
 
-// A picture written by a "shot" checkpoint.
-class Picture {
-public:
-    explicit Picture(const std::string& path);
-    bool ok() const { return !rgb_.empty(); }
-    Rgb at(int x, int y) const;
-    // Pixels of colour c in the rectangle x0 ... x1, y0 ... y1 (inclusive).
-    int count(Rgb c, int x0, int y0, int x1, int y1) const;
-
-private:
-    std::vector<std::uint8_t> rgb_;
-};
-
-// Builds the script of a run.
 class Script {
 public:
     Script& key(std::string_view name, int n = 1);
@@ -113,4 +95,4 @@ private:
     std::unique_ptr<Engine> e_;
 };
 
-} // namespace quiztest
+} // namespace ktdtest
