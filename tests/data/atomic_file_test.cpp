@@ -19,6 +19,7 @@
 
 #include "dos/atomic_file.h"
 #include "support/data_files.h"
+#include "support/process.h"
 
 namespace {
 
@@ -207,18 +208,16 @@ TEST_F(AtomicFilePermissions, AFileOfSeveralNamesIsWrittenInPlaceOverTheOldBytes
     EXPECT_EQ(names(dir_), (std::vector<std::string>{"a.rec", "b.rec"}));
 }
 
-std::string shell_out(const std::string& command)
+// Runs `argv`; returns its standard output and error together.
+std::string output_of(const std::vector<std::string>& argv)
 {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[256];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
+    ktdtest::Command c;
+    c.argv = argv;
+    c.merge_err = true;
+    return ktdtest::run(c).out;
 }
 
-std::string acl_of(const fs::path& p) { return shell_out("getfacl --omit-header --numeric --absolute-names -- '" + p.string() + "' 2>&1"); }
+std::string acl_of(const fs::path& p) { return output_of({"getfacl", "--omit-header", "--numeric", "--absolute-names", "--", p.string()}); }
 
 std::string xattr_of(const fs::path& p, const char* name)
 {
@@ -229,7 +228,7 @@ std::string xattr_of(const fs::path& p, const char* name)
 
 TEST_F(AtomicFilePermissions, AReplacedFileKeepsItsAclAndAttributes)
 {
-    if (std::system("command -v setfacl >/dev/null 2>&1 && command -v getfacl >/dev/null 2>&1") != 0)
+    if (ktdtest::run({"setfacl", "--version"}).status != 0 || ktdtest::run({"getfacl", "--version"}).status != 0)
         GTEST_SKIP() << "setfacl and getfacl are missing (Debian package acl)";
     struct Case {
         const char* what;
@@ -256,7 +255,7 @@ TEST_F(AtomicFilePermissions, AReplacedFileKeepsItsAclAndAttributes)
         fs::permissions(f / "a.rec", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                          fs::perms::group_write);
         // The named user may read and write; the named group only read; the mask lets it.
-        ASSERT_EQ(std::system(("setfacl -m u:12345:rw-,g:54321:r--,m::rw- '" + (f / "a.rec").string() + "'").c_str()), 0);
+        ASSERT_EQ(ktdtest::run({"setfacl", "-m", "u:12345:rw-,g:54321:r--,m::rw-", (f / "a.rec").string()}).status, 0);
         if (::setxattr((f / "a.rec").c_str(), "user.ktd-note", "kept", 4, 0) != 0)
             GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
         const std::string acl = acl_of(f / "a.rec");

@@ -14,6 +14,7 @@
 #include "formats/zip.h"
 #include "ktd-data/sheet.h"
 #include "support/files.h"
+#include "support/process.h"
 
 namespace {
 
@@ -22,6 +23,15 @@ using ktdtest::slurp;
 using ktdtest::spit;
 namespace fs = std::filesystem;
 namespace records = host::records;
+
+// Runs python3 with `args` in `dir`, its output dropped; returns its exit status.
+int python3(const fs::path& dir, const std::vector<std::string>& args) {
+    ktdtest::Command c;
+    c.argv = {"python3"};
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    c.dir = dir;
+    return ktdtest::run(c).status;
+}
 
 std::uint16_t key(const char* name) { return host::find_pc98_key(name)->keyword(); }
 
@@ -87,8 +97,7 @@ TEST(WebZip, ArchivesReadBackAndUnpackIntoTheirFolder) {
     // Another zip reader unpacks the same files into the folder.
     const fs::path dir = fresh_dir("web_zip_unpack");
     spit(dir / "a.zip", a);
-    const std::string cmd = "cd '" + dir.string() + "' && python3 -m zipfile -e a.zip out >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3's zipfile is not available";
+    if (python3(dir, {"-m", "zipfile", "-e", "a.zip", "out"}) != 0) GTEST_SKIP() << "python3's zipfile is not available";
     EXPECT_EQ(slurp(dir / "out/tokinowatari/ktd.sys"), "1\r\n0\r\n");
     EXPECT_EQ(slurp(dir / "out/tokinowatari/bin.dat"), std::string("\0\xff\x81\x40", 4));
     EXPECT_TRUE(fs::is_regular_file(dir / "out/tokinowatari/empty.rec"));
@@ -257,10 +266,10 @@ TEST(WebRecords, WhatIsRefusedSaysWhyAndChangesNothing) {
 // cut short.
 TEST(WebRecords, AHugeArchiveIsRefusedByItsCountAndSkippedNamesAreCounted) {
     const fs::path dir = fresh_dir("web_records_huge"), staging = fresh_dir("web_records_huge_in");
-    const std::string cmd = "cd '" + staging.string() + "' && python3 -c \"import zipfile\n"
-                            "with zipfile.ZipFile('huge.zip', 'w') as z:\n"
-                            "    [z.writestr('n%d.txt' % i, '') for i in range(66000)]\" >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3's zipfile is not available";
+    if (python3(staging, {"-c", "import zipfile\n"
+                                "with zipfile.ZipFile('huge.zip', 'w') as z:\n"
+                                "    [z.writestr('n%d.txt' % i, '') for i in range(66000)]"}) != 0)
+        GTEST_SKIP() << "python3's zipfile is not available";
     const records::Plan huge = records::plan_import_staged(staging, {"huge.zip"}, dir);
     EXPECT_FALSE(huge.ok);
     EXPECT_NE(huge.message.find("66,000"), std::string::npos) << huge.message;

@@ -83,7 +83,10 @@ Ran run(const Command& c)
              ::setuid(static_cast<uid_t>(c.as_uid)) != 0))
             ::_exit(126);
         if (!c.dir.empty() && ::chdir(c.dir.c_str()) != 0) ::_exit(126);
-        ::execve(argv[0], argv.data(), child_env);
+        if (args[0].find('/') == std::string::npos)
+            ::execvpe(argv[0], argv.data(), child_env);   // a bare name is looked up on PATH
+        else
+            ::execve(argv[0], argv.data(), child_env);
         ::_exit(127);
     }
     int status = 0;

@@ -9,7 +9,7 @@
 namespace ktdtest {
 
 struct Command {
-    std::vector<std::string> argv;          // argv[0] is the program's path
+    std::vector<std::string> argv;          // argv[0]: a path, or a name looked up on PATH
     std::filesystem::path dir;              // working folder; empty keeps the test's
     std::filesystem::path out_file;         // where standard output goes; empty: captured
     std::filesystem::path err_file;         // likewise for standard error
@@ -28,5 +28,13 @@ struct Ran {
 };
 
 Ran run(const Command& c);
+
+// Runs `argv` here, its output captured.
+inline Ran run(std::vector<std::string> argv)
+{
+    Command c;
+    c.argv = std::move(argv);
+    return run(c);
+}
 
 } // namespace ktdtest

@@ -17,11 +17,13 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "host/headless/png.h"
+#include "support/process.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
@@ -31,14 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
-std::string quoted(const std::string& s)
-{
-    std::string out = "'";
-    for (const char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 std::string read(const fs::path& p)
 {
@@ -53,31 +47,22 @@ struct ToolRun {
     std::string out, err;
 };
 
-// Runs a shell command in `dir`, its standard output and error kept apart.
-ToolRun run_in(const fs::path& dir, const std::string& command)
+// Runs `argv` in `dir`, its standard output and error kept apart.
+ToolRun run_in(const fs::path& dir, const std::vector<std::string>& argv, std::optional<std::vector<std::string>> env = {})
 {
-    const fs::path err = dir / ".stderr";
-    const std::string full = "cd " + quoted(dir.string()) + " && " + command + " 2>" + quoted(err.string());
-    FILE* pipe = popen(full.c_str(), "r");
-    if (pipe == nullptr)
-        return {-1, "", "popen failed"};
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-        out.append(buf, n);
-    const int status = pclose(pipe);
-    ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, read(err)};
-    fs::remove(err);
-    return r;
+    ktdtest::Command c;
+    c.argv = argv;
+    c.dir = dir;
+    c.env = std::move(env);
+    const ktdtest::Ran r = ktdtest::run(c);
+    return {r.exited ? r.status : -1, r.out, r.err};
 }
 
 ToolRun report(const fs::path& dir, const std::vector<std::string>& args)
 {
-    std::string command = quoted(KTD_DATA_TOOL) + " report";
-    for (const auto& a : args)
-        command += ' ' + quoted(a);
-    return run_in(dir, command);
+    std::vector<std::string> argv{KTD_DATA_TOOL, "report"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_in(dir, argv);
 }
 
 std::string crlf(const std::vector<std::string>& lines)
@@ -447,24 +432,25 @@ TEST_F(ReportTool, CommandLine)
 {
     fs::create_directory(dir_ / "empty");
     struct Case {
-        std::string command;
+        std::vector<std::string> command;
         int status;
         const char* message;
     };
-    const std::string tool = quoted(KTD_DATA_TOOL);
+    const std::string tool = KTD_DATA_TOOL;
     const Case cases[] = {
-        {tool + " report", 2, "report: missing record set or folder operand"},
-        {tool + " report a b", 1, "ktd-data: b: cannot open the file"},
-        {tool + " report --out", 2, "option '--out' requires an argument"},
-        {tool + " report --out= a", 2, "option '--out' requires a file"},
-        {tool + " check --out x.html q.dat", 2, "option '--out' belongs to report"},
-        {tool + " report empty", 1, "empty: no record set here (no information file rec*.rec)"},
-        {tool + " --help", 0, "report [--out FILE.html] RECORDSET|FOLDER"},
+        {{tool, "report"}, 2, "report: missing record set or folder operand"},
+        {{tool, "report", "a", "b"}, 1, "ktd-data: b: cannot open the file"},
+        {{tool, "report", "--out"}, 2, "option '--out' requires an argument"},
+        {{tool, "report", "--out=", "a"}, 2, "option '--out' requires a file"},
+        {{tool, "check", "--out", "x.html", "q.dat"}, 2, "option '--out' belongs to report"},
+        {{tool, "report", "empty"}, 1, "empty: no record set here (no information file rec*.rec)"},
+        {{tool, "--help"}, 0, "report [--out FILE.html] RECORDSET|FOLDER"},
     };
     for (const Case& c : cases) {
         const ToolRun r = run_in(dir_, c.command);
-        EXPECT_EQ(r.status, c.status) << c.command;
-        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.command << '\n' << r.out << r.err;
+        const std::string shown = c.command.size() > 1 ? c.command[1] + (c.command.size() > 2 ? " " + c.command[2] : "") : "";
+        EXPECT_EQ(r.status, c.status) << shown;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << shown << '\n' << r.out << r.err;
     }
     EXPECT_FALSE(fs::exists(dir_ / "report.html"));
 }
@@ -539,8 +525,7 @@ TEST_F(ReportTool, BrowserShowsTheBarsInTheLegendColours)
         GTEST_SKIP() << "no chromium on PATH or in $CHROMIUM";
 
     // The bundled questions, as a class would use them.
-    const ToolRun encoded = run_in(dir_, quoted(KTD_DATA_TOOL) + " encode " +
-                                         quoted(std::string(KTD_SOURCE_DIR) + "/data/kotoden.txt") + " q.dat");
+    const ToolRun encoded = run_in(dir_, {KTD_DATA_TOOL, "encode", std::string(KTD_SOURCE_DIR) + "/data/kotoden.txt", "q.dat"});
     ASSERT_EQ(encoded.status, 0) << encoded.err;
     make_set("Taro", "TA", pattern_scores(), unasked_scores(), learned_scores());
     make_set("Shin", "SH", unasked_scores(), unasked_scores(), unasked_scores());
@@ -551,15 +536,25 @@ TEST_F(ReportTool, BrowserShowsTheBarsInTheLegendColours)
         const fs::path profile = dir_ / ("profile-" + page);
         fs::create_directory(profile);
         const fs::path png = dir_ / (page + ".png");
-        std::string command = "HOME=" + quoted(dir_.string()) + " XDG_CONFIG_HOME=" + quoted(dir_.string()) +
-                              " XDG_CACHE_HOME=" + quoted(dir_.string()) + " timeout 120 " + quoted(chromium);
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view v(*e);
+            if (v.rfind("HOME=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0 && v.rfind("XDG_CACHE_HOME=", 0) != 0)
+                env.emplace_back(v);
+        }
+        for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME="})
+            env.push_back(name + dir_.string());
+        std::vector<std::string> command{"timeout", "120", chromium};
         if (geteuid() == 0)
-            command += " --no-sandbox";
-        command += " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
-                   " --disable-component-update --disable-sync --user-data-dir=" + quoted(profile.string()) +
-                   " --screenshot=" + quoted(png.string()) + " --window-size=1000,1400 " +
-                   quoted("file://" + (dir_ / page).string()) + " >/dev/null";
-        const ToolRun r = run_in(dir_, command);
+            command.emplace_back("--no-sandbox");
+        for (const char* a : {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                              "--disable-component-update", "--disable-sync"})
+            command.emplace_back(a);
+        command.push_back("--user-data-dir=" + profile.string());
+        command.push_back("--screenshot=" + png.string());
+        command.emplace_back("--window-size=1000,1400");
+        command.push_back("file://" + (dir_ / page).string());
+        const ToolRun r = run_in(dir_, command, env);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(fs::exists(png)) << r.err;
         return legend_pixels(png.string());
