@@ -18,14 +18,14 @@ namespace {
 void check_screen(machine::Machine& m)
 {
     const machine::Console& c = m.services().console;
-    fuzz::check(c.cx >= 0 && c.cx <= machine::kColumns && c.cy >= 0 && c.cy < m.text_rows(), "cursor on screen");
+    ktdtest::check(c.cx >= 0 && c.cx <= machine::kColumns && c.cy >= 0 && c.cy < m.text_rows(), "cursor on screen");
     for (int r = 0; r < m.text_rows(); ++r)
         for (int col = 0; col < machine::kColumns; ++col) {
             const machine::TextCell& cell = m.cell(col, r);
             if (cell.part == 1)
-                fuzz::check(col + 1 < machine::kColumns && m.cell(col + 1, r).part == 2, "lead byte with its trail");
+                ktdtest::check(col + 1 < machine::kColumns && m.cell(col + 1, r).part == 2, "lead byte with its trail");
             if (cell.part == 2)
-                fuzz::check(col > 0 && m.cell(col - 1, r).part == 1, "trail byte with its lead");
+                ktdtest::check(col > 0 && m.cell(col - 1, r).part == 1, "trail byte with its lead");
         }
 }
 
@@ -34,7 +34,7 @@ void check_screen(machine::Machine& m)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 5) return 0;
-    fuzz::InputHost host(nullptr, 0);
+    ktdtest::InputHost host(nullptr, 0);
     machine::Machine m(host);
     machine::set_current(&m);
     textmode(data[0] & 1);

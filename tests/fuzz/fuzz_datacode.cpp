@@ -6,21 +6,21 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::enter_private_folder();
+    ktdtest::enter_private_folder();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::put("kotoden.dat", data, size);
+    ktdtest::put("kotoden.dat", data, size);
     DataCode dc;
     sjis::copy(dc.f_datfile, "kotoden.dat");
     dc.f_quesnum = 300;
     const std::int16_t r = dc.dc_nenpyou_2();
-    fuzz::check(r == 0 || r == 1, "result 0 or 1");
-    fuzz::check(dc.dc_jidainum >= 0 && dc.dc_jidainum <= kJidaiMax, "era count within the table");
-    fuzz::check(dc.dc_junrenum >= 0 && dc.dc_junrenum <= kJidaiMax, "region count within the table");
-    for (const auto& n : dc.dc_jidainame) fuzz::check_text(n, "era name terminated");
-    if (r == 1) fuzz::check(dc.dc_jidainum == 0 && dc.dc_junrenum == 0, "a refused file changes nothing");
+    ktdtest::check(r == 0 || r == 1, "result 0 or 1");
+    ktdtest::check(dc.dc_jidainum >= 0 && dc.dc_jidainum <= kJidaiMax, "era count within the table");
+    ktdtest::check(dc.dc_junrenum >= 0 && dc.dc_junrenum <= kJidaiMax, "region count within the table");
+    for (const auto& n : dc.dc_jidainame) ktdtest::check_text(n, "era name terminated");
+    if (r == 1) ktdtest::check(dc.dc_jidainum == 0 && dc.dc_junrenum == 0, "a refused file changes nothing");
     return 0;
 }

@@ -70,7 +70,7 @@ Line parse(std::string_view l)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::enter_private_folder();
+    ktdtest::enter_private_folder();
     return 0;
 }
 
@@ -80,14 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text;
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     for (int i = 0; i <= data[0] % 8; ++i) text += rest;
-    fuzz::put("glyphs.hex", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    ktdtest::put("glyphs.hex", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 
     machine::BitmapFont font;
     std::string why;
     const bool loaded = font.load("glyphs.hex", &why);
     // A compact file is read by its own rules: it loads or is refused, without a fault.
     if (text.rfind("KTD glyphs 1\n", 0) == 0) {
-        fuzz::check(loaded || why == "damaged glyph file" || why == "not a glyph file",
+        ktdtest::check(loaded || why == "damaged glyph file" || why == "not a glyph file",
                     "says why a compact file is refused");
         return 0;
     }
@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (l.rows) glyphs[l.code] = {*l.rows, l.width};
         at = end + 1;
     }
-    fuzz::check(loaded == any, "loads exactly when the file holds a glyph line");
+    ktdtest::check(loaded == any, "loads exactly when the file holds a glyph line");
     if (!loaded) {
-        fuzz::check(why == "not a glyph file", "says why it is no glyph file");
+        ktdtest::check(why == "not a glyph file", "says why it is no glyph file");
         return 0;
     }
 
@@ -115,12 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char32_t cp = (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF) ? cp932::to_unicode(byte) : 0;
         const auto it = cp ? glyphs.find(cp) : glyphs.end();
         if (it == glyphs.end()) {
-            fuzz::check(font.single(byte).rows == builtin.single(byte).rows, "a single byte without a glyph keeps its own");
+            ktdtest::check(font.single(byte).rows == builtin.single(byte).rows, "a single byte without a glyph keeps its own");
             continue;
         }
         Rows want = it->second.first;
         for (auto& r : want) r = static_cast<std::uint16_t>(r & 0xFF00);
-        fuzz::check(font.single(byte).rows == want && !font.single(byte).placeholder, "a single byte's glyph");
+        ktdtest::check(font.single(byte).rows == want && !font.single(byte).placeholder, "a single byte's glyph");
     }
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
         if (!sjis::is_lead(static_cast<std::uint8_t>(lead))) continue;
@@ -130,13 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto it = cp ? glyphs.find(cp) : glyphs.end();
             const machine::Glyph g = font.dbcs(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
             if (it == glyphs.end()) {
-                fuzz::check(g.placeholder, "a double-byte code without a glyph shows the box");
+                ktdtest::check(g.placeholder, "a double-byte code without a glyph shows the box");
                 continue;
             }
             Rows want = it->second.first;
             if (it->second.second == 8)
                 for (auto& r : want) r = static_cast<std::uint16_t>(r >> 4);
-            fuzz::check(!g.placeholder && g.rows == want, "a double-byte code's glyph");
+            ktdtest::check(!g.placeholder && g.rows == want, "a double-byte code's glyph");
         }
     }
     return 0;

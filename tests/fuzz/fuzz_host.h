@@ -6,7 +6,7 @@
 
 #include "machine/host.h"
 
-namespace fuzz {
+namespace ktdtest {
 
 class InputHost : public machine::Host {
 public:
@@ -61,4 +61,4 @@ private:
     std::int64_t clock_ = 0;
 };
 
-} // namespace fuzz
+} // namespace ktdtest

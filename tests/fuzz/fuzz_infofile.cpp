@@ -21,33 +21,33 @@ bool local_score_name(std::string_view s)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::enter_private_folder();
+    ktdtest::enter_private_folder();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::put("recabc.rec", data, size);
+    ktdtest::put("recabc.rec", data, size);
     RecordFileGet rf;
     sjis::copy(rf.rf_inffile, "recabc.rec");
     const std::int16_t r = rf.rf_inf();
-    fuzz::check_text(rf.rf_player, "player terminated");
-    fuzz::check_text(rf.f_title, "title terminated");
-    fuzz::check_text(rf.f_datfile, "data file terminated");
-    for (const auto& f : rf.rf_file) fuzz::check_text(f, "score file name terminated");
+    ktdtest::check_text(rf.rf_player, "player terminated");
+    ktdtest::check_text(rf.f_title, "title terminated");
+    ktdtest::check_text(rf.f_datfile, "data file terminated");
+    for (const auto& f : rf.rf_file) ktdtest::check_text(f, "score file name terminated");
     if (r != 0) return 0;
-    for (const auto& f : rf.rf_file) fuzz::check(local_score_name(sjis::view(f)), "score file of this folder");
+    for (const auto& f : rf.rf_file) ktdtest::check(local_score_name(sjis::view(f)), "score file of this folder");
 
     sjis::copy(rf.rf_inffile, "recout.rec");
-    fuzz::check(rf.rf_save_inf() == 0, "the file is written");
+    ktdtest::check(rf.rf_save_inf() == 0, "the file is written");
     RecordFileGet back;
     sjis::copy(back.rf_inffile, "recout.rec");
-    fuzz::check(back.rf_inf() == 0, "the written file is taken");
-    fuzz::check(sjis::view(back.rf_player) == sjis::view(rf.rf_player), "player read back");
-    fuzz::check(back.f_format == rf.f_format, "format read back");
-    fuzz::check(sjis::view(back.f_title) == sjis::view(rf.f_title), "title read back");
-    fuzz::check(sjis::view(back.f_datfile) == sjis::view(rf.f_datfile), "data file read back");
+    ktdtest::check(back.rf_inf() == 0, "the written file is taken");
+    ktdtest::check(sjis::view(back.rf_player) == sjis::view(rf.rf_player), "player read back");
+    ktdtest::check(back.f_format == rf.f_format, "format read back");
+    ktdtest::check(sjis::view(back.f_title) == sjis::view(rf.f_title), "title read back");
+    ktdtest::check(sjis::view(back.f_datfile) == sjis::view(rf.f_datfile), "data file read back");
     for (std::size_t m = 0; m < rf.rf_file.size(); ++m)
-        fuzz::check(sjis::view(back.rf_file[m]) == sjis::view(rf.rf_file[m]), "score file names read back");
+        ktdtest::check(sjis::view(back.rf_file[m]) == sjis::view(rf.rf_file[m]), "score file names read back");
     return 0;
 }

@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::InputHost host(data, size);
+    ktdtest::InputHost host(data, size);
     machine::Machine m(host);
     machine::set_current(&m);
     textmode(1);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (;;) {
             con_out() << "name? ";
             char name[4] = {};
-            if (in >> std::setw(4) >> name) fuzz::check(std::char_traits<char>::length(name) <= 3, "width kept");
+            if (in >> std::setw(4) >> name) ktdtest::check(std::char_traits<char>::length(name) <= 3, "width kept");
             in.clear();
             in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
             in.ignore(20, '\n');
@@ -32,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             in.clear();
             std::string line;
             std::getline(in, line);
-            fuzz::check(line.size() <= machine::Console::kMaxLine, "line within the limit");
+            ktdtest::check(line.size() <= machine::Console::kMaxLine, "line within the limit");
             in.clear();
         }
     } catch (const machine::QuitRequest&) {
         closed = true;
     }
-    fuzz::check(closed, "the end of the input closes the window");
+    ktdtest::check(closed, "the end of the input closes the window");
     machine::set_current(nullptr);
     return 0;
 }

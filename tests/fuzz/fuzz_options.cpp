@@ -17,24 +17,24 @@ struct Fields {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::enter_private_folder();
+    ktdtest::enter_private_folder();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::put("ktd.sys", data, size);
+    ktdtest::put("ktd.sys", data, size);
     Options o;
     sjis::copy(o.f_sysfile, "ktd.sys");
-    fuzz::check(o.o_load_np() == 0, "an existing file counts as opened");
+    ktdtest::check(o.o_load_np() == 0, "an existing file counts as opened");
 
     sjis::copy(o.f_sysfile, "out.sys");
-    fuzz::check(o.o_save_np() == 0, "the file is written");
+    ktdtest::check(o.o_save_np() == 0, "the file is written");
     Options back;
     sjis::copy(back.f_sysfile, "out.sys");
     back.o_siken = back.o_reserve = back.o_random = back.o_sound = 99;
     back.o_qtype = back.o_spare = back.o_mitudo = back.o_junre = 99;
-    fuzz::check(back.o_load_np() == 0, "the written file opens");
-    fuzz::check(Fields(back) == Fields(o), "written settings read back unchanged");
+    ktdtest::check(back.o_load_np() == 0, "the written file opens");
+    ktdtest::check(Fields(back) == Fields(o), "written settings read back unchanged");
     return 0;
 }

@@ -28,24 +28,24 @@ int line_at(std::size_t pos)
 
 void place(const formats::Place& at)
 {
-    fuzz::check(at.begin <= at.end && at.end <= bytes.size(), "a place lies inside the file");
-    fuzz::check(at.begin >= last_begin, "items come in file order");
-    fuzz::check(at.line == line_at(at.begin), "a place names the line it starts on");
+    ktdtest::check(at.begin <= at.end && at.end <= bytes.size(), "a place lies inside the file");
+    ktdtest::check(at.begin >= last_begin, "items come in file order");
+    ktdtest::check(at.line == line_at(at.begin), "a place names the line it starts on");
     last_begin = at.begin;
 }
 
 void word(const formats::Word& w)
 {
     place(w.at);
-    fuzz::check(bytes.substr(w.at.begin, w.at.end - w.at.begin).starts_with(w.text), "a word is its bytes");
-    fuzz::check(w.text.size() == std::min(w.at.end - w.at.begin, formats::kKeep), "a word keeps what fits");
+    ktdtest::check(bytes.substr(w.at.begin, w.at.end - w.at.begin).starts_with(w.text), "a word is its bytes");
+    ktdtest::check(w.text.size() == std::min(w.at.end - w.at.begin, formats::kKeep), "a word keeps what fits");
 }
 
 void number(std::int16_t value, const formats::Place& at)
 {
     place(at);
     const integer::Read r = integer::read(bytes.substr(at.begin, at.end - at.begin));
-    fuzz::check(r.status == integer::Read::ok && r.value == value && r.used == at.end - at.begin,
+    ktdtest::check(r.status == integer::Read::ok && r.value == value && r.used == at.end - at.begin,
                 "a number's bytes are the number");
 }
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 5) {
     case 0: {
         const formats::EnvironmentRead r = formats::read_environment(in);
-        fuzz::check(r.count >= 0 && r.count <= formats::kSettings, "at most eight settings");
+        ktdtest::check(r.count >= 0 && r.count <= formats::kSettings, "at most eight settings");
         if (r.count < formats::kSettings) place(r.stop);
         break;
     }
@@ -89,16 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& w : r.region_names) word(w);
         for (const formats::Classification& c : r.records)
             for (int k = 0; k < c.read; ++k) number(c.values[static_cast<std::size_t>(k)], c.at[static_cast<std::size_t>(k)]);
-        fuzz::check(r.records.size() <= formats::kQuestions, "at most 300 records");
+        ktdtest::check(r.records.size() <= formats::kQuestions, "at most 300 records");
         break;
     }
     default: {
         int expected = 0;
         formats::read_question_texts(in, data[0] % 7, formats::kQuestions, [&](int r, const formats::RecordTexts& t) {
-            fuzz::check(r == expected++, "records in order");
+            ktdtest::check(r == expected++, "records in order");
             for (const formats::Word* w : {&t.year, &t.event, &t.sentence, &t.answer}) word(*w);
             place(t.choices.at);
-            fuzz::check(t.choices.text.find('\n') == std::string::npos, "a line holds no line end");
+            ktdtest::check(t.choices.text.find('\n') == std::string::npos, "a line holds no line end");
         });
         break;
     }

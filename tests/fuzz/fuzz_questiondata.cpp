@@ -62,7 +62,7 @@ ktdtool::Cp932& tool_cp932()
 std::string to_utf8(std::string_view sjis)
 {
     auto text = cp932::to_utf8(sjis);
-    fuzz::check(text.has_value(), "a text the tool passed is Shift-JIS");
+    ktdtest::check(text.has_value(), "a text the tool passed is Shift-JIS");
     return *text;
 }
 
@@ -109,10 +109,10 @@ std::vector<std::string_view> lines_of(std::string_view text)
 // A number of a decoded source; the tool passed it, so it is plain decimal.
 int number(std::string_view w)
 {
-    fuzz::check(!w.empty() && w.size() <= 5, "a decoded number has digits");
+    ktdtest::check(!w.empty() && w.size() <= 5, "a decoded number has digits");
     int v = 0;
     for (const char c : w) {
-        fuzz::check(c >= '0' && c <= '9', "a decoded number is plain decimal");
+        ktdtest::check(c >= '0' && c <= '9', "a decoded number is plain decimal");
         v = v * 10 + (c - '0');
     }
     return v;
@@ -123,15 +123,15 @@ void question_data(std::string_view bytes)
     Diagnostics diag;
     const ktdtool::QuestionData data = ktdtool::read_question_data(bytes, tool_cp932(), diag);
     for (const auto& item : diag.items())
-        fuzz::check(item.message.find("otherwise than its layout") == std::string::npos,
+        ktdtest::check(item.message.find("otherwise than its layout") == std::string::npos,
                     "the line rules alone keep the program's reading to the layout");
     if (diag.errors() > 0) return;
 
     constexpr int kRecords = ktdtool::limits::questions;
     const int eras = static_cast<int>(data.eras.size());
     const int regions = static_cast<int>(data.regions.size());
-    fuzz::check(static_cast<int>(data.records.size()) == kRecords, "check passes only 300 records");
-    fuzz::check(data.header_lines == eras + regions + 4, "header of eras + regions + 4 lines");
+    ktdtest::check(static_cast<int>(data.records.size()) == kRecords, "check passes only 300 records");
+    ktdtest::check(data.header_lines == eras + regions + 4, "header of eras + regions + 4 lines");
 
     // decode: the same texts in UTF-8. It may refuse only bytes the program never reads.
     const int read_lines = data.header_lines + kRecords * ktdtool::limits::record_lines;
@@ -140,37 +140,37 @@ void question_data(std::string_view bytes)
     if (!ktdtool::decode_data(bytes, source, tool_cp932(), decode_diag)) {
         for (const auto& item : decode_diag.items())
             if (item.severity == ktdtool::Severity::Error)
-                fuzz::check(item.line > read_lines, "decode refuses only lines after the records");
+                ktdtest::check(item.line > read_lines, "decode refuses only lines after the records");
         return;
     }
     const auto lines = lines_of(source);
     const std::size_t header = static_cast<std::size_t>(data.header_lines);
-    fuzz::check(lines.size() >= header + 5 * kRecords, "decode keeps every line");
+    ktdtest::check(lines.size() >= header + 5 * kRecords, "decode keeps every line");
     const auto first_word = [&](std::size_t i) {
         const auto w = words_of(lines[i]);
-        fuzz::check(!w.empty(), "a decoded header line holds a word");
+        ktdtest::check(!w.empty(), "a decoded header line holds a word");
         return w[0];
     };
-    fuzz::check(number(first_word(2)) == eras, "decode: same number of eras");
-    for (int k = 0; k < eras; ++k) fuzz::check(first_word(3 + k) == to_utf8(data.eras[k]), "decode: same era names");
-    fuzz::check(number(first_word(3 + eras)) == regions, "decode: same number of regions");
+    ktdtest::check(number(first_word(2)) == eras, "decode: same number of eras");
+    for (int k = 0; k < eras; ++k) ktdtest::check(first_word(3 + k) == to_utf8(data.eras[k]), "decode: same era names");
+    ktdtest::check(number(first_word(3 + eras)) == regions, "decode: same number of regions");
     for (int q = 0; q < kRecords; ++q) {
         const std::size_t at = header + 5 * static_cast<std::size_t>(q);
         const auto& r = data.records[q];
-        fuzz::check(lines[at].empty(), "decode: an empty line before each record");
+        ktdtest::check(lines[at].empty(), "decode: an empty line before each record");
         const auto nums = words_of(lines[at + 1]);
-        fuzz::check(nums.size() >= 3, "decode: three numbers");
-        fuzz::check(number(nums[0]) == r.era && number(nums[1]) == r.region && number(nums[2]) == r.importance,
+        ktdtest::check(nums.size() >= 3, "decode: three numbers");
+        ktdtest::check(number(nums[0]) == r.era && number(nums[1]) == r.region && number(nums[2]) == r.importance,
                     "decode: same era, region and importance");
         const auto l2 = words_of(lines[at + 2]);
         const auto l3 = words_of(lines[at + 3]);
-        fuzz::check(l2.size() >= 2 && l2[0] == to_utf8(r.year) && l2[1] == to_utf8(r.event), "decode: same year and event");
-        fuzz::check(l3.size() >= 2 && l3[0] == to_utf8(r.sentence) && l3[1] == to_utf8(r.answer),
+        ktdtest::check(l2.size() >= 2 && l2[0] == to_utf8(r.year) && l2[1] == to_utf8(r.event), "decode: same year and event");
+        ktdtest::check(l3.size() >= 2 && l3[0] == to_utf8(r.sentence) && l3[1] == to_utf8(r.answer),
                     "decode: same sentence and answer");
         const auto decoded_choices = choices_of(lines[at + 4]);
-        fuzz::check(decoded_choices.size() == r.choices.size(), "decode: same number of wrong choices");
+        ktdtest::check(decoded_choices.size() == r.choices.size(), "decode: same number of wrong choices");
         for (std::size_t c = 0; c < decoded_choices.size(); ++c)
-            fuzz::check(decoded_choices[c] == to_utf8(r.choices[c]), "decode: same wrong choices");
+            ktdtest::check(decoded_choices[c] == to_utf8(r.choices[c]), "decode: same wrong choices");
     }
 }
 

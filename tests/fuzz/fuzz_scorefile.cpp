@@ -6,26 +6,26 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::enter_private_folder();
+    ktdtest::enter_private_folder();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::put("arabc.rec", data, size);
+    ktdtest::put("arabc.rec", data, size);
     RecordFileGet rf;
     rf.f_quesnum = 300;
     sjis::copy(rf.f_recfile, "arabc.rec");
-    fuzz::check(rf.rf_load() == 0, "an existing file counts as opened");
+    ktdtest::check(rf.rf_load() == 0, "an existing file counts as opened");
 
     sjis::copy(rf.f_recfile, "brabc.rec");
-    fuzz::check(rf.rf_save() == 0, "the file is written");
+    ktdtest::check(rf.rf_save() == 0, "the file is written");
     RecordFileGet back;
     back.f_quesnum = 300;
     back.rf_asked.fill(-5);
     back.rf_streak.fill(-5);
     sjis::copy(back.f_recfile, "brabc.rec");
-    fuzz::check(back.rf_load() == 0, "the written file opens");
-    fuzz::check(back.rf_asked == rf.rf_asked && back.rf_streak == rf.rf_streak, "tables read back unchanged");
+    ktdtest::check(back.rf_load() == 0, "the written file opens");
+    ktdtest::check(back.rf_asked == rf.rf_asked && back.rf_streak == rf.rf_streak, "tables read back unchanged");
     return 0;
 }

@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view script(reinterpret_cast<const char*>(data), size);
     try {
         host::ScriptHost h(script);
-        fuzz::check(h.frames() == 0, "nothing presented");
+        ktdtest::check(h.frames() == 0, "nothing presented");
     } catch (const host::ScriptError& e) {
-        fuzz::check(e.line >= 1 && !e.message.empty(), "a refused line is named");
+        ktdtest::check(e.line >= 1 && !e.message.empty(), "a refused line is named");
     }
     return 0;
 }

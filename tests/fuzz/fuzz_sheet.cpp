@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<formats::SheetProblem> again;
             const formats::QuestionSheet back =
                 formats::read_question_sheet(formats::write_question_sheet(sheet, delimiter), again);
-            fuzz::check(again.empty() && same_questions(sheet, back), "a written sheet reads back the same");
+            ktdtest::check(again.empty() && same_questions(sheet, back), "a written sheet reads back the same");
         }
     }
     ktdtool::Cp932 cp;

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace fuzz {
+namespace ktdtest {
 
 inline std::filesystem::path& folder()
 {
@@ -68,4 +68,4 @@ inline void check_text(const Buf& buf, const char* what)
     check(::memchr(buf.data(), 0, buf.size()) != nullptr, what);
 }
 
-} // namespace fuzz
+} // namespace ktdtest

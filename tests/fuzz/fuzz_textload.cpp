@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::enter_private_folder();
+    ktdtest::enter_private_folder();
     return 0;
 }
 
@@ -19,20 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr int kCounts[] = {300, 300, 300, 300, 0, 1, 299, 301, -1, 32767, -32768, 10};
     const int skip = data[0] % 32 - 2;
     const int n = kCounts[(data[0] >> 5) % (sizeof kCounts / sizeof kCounts[0])];
-    fuzz::put("kotoden.dat", data + 11, size - 11);
+    ktdtest::put("kotoden.dat", data + 11, size - 11);
 
     DataSet ds;
     ds.f_quesnum = 300;
     ds.dq_num = kSetMax;
     for (int k = 0; k < kSetMax; ++k) ds.dq_set[k] = static_cast<std::int16_t>(k * 30 + data[1 + k] % 30);
-    fuzz::check(ds.dq_load("kotoden.dat", skip, n) == 0, "an existing file counts as opened");
+    ktdtest::check(ds.dq_load("kotoden.dat", skip, n) == 0, "an existing file counts as opened");
     for (int k = 0; k < kSetMax; ++k) {
-        fuzz::check_text(ds.dq_year[k], "year terminated");
-        fuzz::check_text(ds.dq_event[k], "event terminated");
-        fuzz::check_text(ds.dq_ques[k], "question terminated");
-        fuzz::check_text(ds.dq_answer[k], "answer terminated");
-        fuzz::check_text(ds.dq_group[k], "word group terminated");
+        ktdtest::check_text(ds.dq_year[k], "year terminated");
+        ktdtest::check_text(ds.dq_event[k], "event terminated");
+        ktdtest::check_text(ds.dq_ques[k], "question terminated");
+        ktdtest::check_text(ds.dq_answer[k], "answer terminated");
+        ktdtest::check_text(ds.dq_group[k], "word group terminated");
     }
-    for (const auto& w : ds.dq_work) fuzz::check_text(w, "work line terminated");
+    for (const auto& w : ds.dq_work) ktdtest::check_text(w, "work line terminated");
     return 0;
 }

@@ -21,10 +21,10 @@ void as_archive(std::string_view bytes) {
     const host::zip::ReadResult r = host::zip::read(bytes);
     if (r.status != host::zip::ReadResult::ok) return;
     const host::zip::ReadResult again = host::zip::read(host::zip::write(r.entries, 0, 0));
-    fuzz::check(again.status == host::zip::ReadResult::ok, "a written archive reads");
-    fuzz::check(again.entries.size() == r.entries.size(), "every file comes back");
+    ktdtest::check(again.status == host::zip::ReadResult::ok, "a written archive reads");
+    ktdtest::check(again.entries.size() == r.entries.size(), "every file comes back");
     for (std::size_t i = 0; i < r.entries.size(); ++i)
-        fuzz::check(again.entries[i].name == r.entries[i].name && again.entries[i].data == r.entries[i].data,
+        ktdtest::check(again.entries[i].name == r.entries[i].name && again.entries[i].data == r.entries[i].data,
                     "each file comes back unchanged");
 }
 
@@ -32,9 +32,9 @@ void as_stream(std::string_view bytes) {
     constexpr std::size_t kBound = 1 << 20;
     std::string out;
     if (!host::zip::inflate(bytes, kBound, out)) return;
-    fuzz::check(out.size() <= kBound, "the output stays within its bound");
+    ktdtest::check(out.size() <= kBound, "the output stays within its bound");
     std::string again;
-    fuzz::check(host::zip::inflate(bytes, out.size(), again) && again == out, "a bound of its size is enough");
+    ktdtest::check(host::zip::inflate(bytes, out.size(), again) && again == out, "a bound of its size is enough");
 
     // The stream as the one entry of an archive: a stored one written, then marked
     // deflated with the decoded size and checksum.
@@ -42,10 +42,10 @@ void as_stream(std::string_view bytes) {
     const std::string plain = host::zip::write({{name, out}}, 0, 0);
     std::string zip = host::zip::write({{name, std::string(bytes)}}, 0, 0);
     // The directory's offset from the end record (the stream itself may hold "PK\1\2").
-    fuzz::check(zip.size() >= 22 && zip.compare(zip.size() - 22, 4, "PK\x05\x06") == 0, "the written archive ends in its end record");
+    ktdtest::check(zip.size() >= 22 && zip.compare(zip.size() - 22, 4, "PK\x05\x06") == 0, "the written archive ends in its end record");
     std::size_t central = 0;
     for (int i = 3; i >= 0; --i) central = central << 8 | static_cast<unsigned char>(zip[zip.size() - 22 + 16 + i]);
-    fuzz::check(zip.compare(central, 4, "PK\x01\x02") == 0, "the written archive has its directory");
+    ktdtest::check(zip.compare(central, 4, "PK\x01\x02") == 0, "the written archive has its directory");
     for (const std::size_t at : {std::size_t{0}, central}) {
         const std::size_t fields = at == 0 ? 8 : 10;   // method, then time, date, checksum, sizes
         zip[at + fields] = 8;
@@ -54,7 +54,7 @@ void as_stream(std::string_view bytes) {
         put32(zip, at + fields + 14, static_cast<std::uint32_t>(out.size()));
     }
     const host::zip::ReadResult r = host::zip::read(zip);
-    fuzz::check(r.status == host::zip::ReadResult::ok && r.entries.size() == 1 && r.entries[0].data == out,
+    ktdtest::check(r.status == host::zip::ReadResult::ok && r.entries.size() == 1 && r.entries[0].data == out,
                 "a deflated entry reads as its stream decodes");
 }
 
