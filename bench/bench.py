@@ -35,6 +35,10 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+from ktdtest import keys, session  # noqa: E402
+from ktdtest.procs import cpu_ns, cpu_ticks, status_kb, switches, threads  # noqa: E402
+from ktdtest.xvfb import Xvfb  # noqa: E402
 BLINK_STATE = "name prompt"   # the idle state with a blinking cell
 SCALE = 2
 W, H = 640 * SCALE, 400 * SCALE
@@ -89,35 +93,15 @@ class Display:
     """A private Xvfb server on a free display number."""
 
     def __init__(self, work):
-        r, w = os.pipe()
-        self.log = open(os.path.join(work, "xvfb.log"), "wb")
-        self.proc = spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24",
-                           "-nolisten", "tcp", "-noreset"],
-                          pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=self.log,
-                          stderr=subprocess.STDOUT)
-        os.close(w)
-        number = b""
-        deadline = time.monotonic() + 15
-        os.set_blocking(r, False)
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            try:
-                chunk = os.read(r, 16)
-                if not chunk:
-                    break
-                number += chunk
-            except BlockingIOError:
-                if self.proc.poll() is not None:
-                    break
-                time.sleep(0.02)
-        os.close(r)
-        if not number.strip().isdigit():
-            stop(self.proc)
-            raise Failure("Xvfb did not start")
+        try:
+            self.server = Xvfb(work)
+        except RuntimeError as e:
+            raise Failure(str(e))
+        with _spawned_lock:
+            _spawned.append(self.server.proc)
         # The window's own settings and any default data folder stay in the run's folder.
-        self.env = dict(os.environ, DISPLAY=":" + number.strip().decode(),
-                        XDG_CONFIG_HOME=os.path.join(work, "config"),
-                        XDG_DATA_HOME=os.path.join(work, "xdg-data"))
-        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env = self.server.env(XDG_CONFIG_HOME=os.path.join(work, "config"),
+                                   XDG_DATA_HOME=os.path.join(work, "xdg-data"))
         # The pointer stays outside the window, which opens in the middle of the screen.
         self.x(["xdotool", "mousemove", "0", "0"])
 
@@ -126,8 +110,7 @@ class Display:
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
 
     def close(self):
-        stop(self.proc)
-        self.log.close()
+        self.server.close()
 
     def find_window(self, cls, proc, limit=15):
         deadline = time.monotonic() + limit
@@ -175,13 +158,8 @@ class Display:
         return False
 
 
-XKEYS = {"RETURN": "Return", "ESC": "Escape", "DOWN": "Down", "UP": "Up", "SPACE": "space"}
-
-
 def xkey(name):
-    if re.fullmatch(r"KP[0-9]", name):
-        return "KP_" + name[2]
-    return XKEYS[name]
+    return keys.desktop_key(name).x
 
 
 def png_to_rgb(png, scale):
@@ -189,65 +167,7 @@ def png_to_rgb(png, scale):
                            "-depth", "8", "rgb:-"], check=True, stdout=subprocess.PIPE).stdout
 
 
-# ---- proc -------------------------------------------------------------------------------
-
-def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])   # utime, stime of the whole process
-
-
-def switches(pid):
-    vol = invol = 0
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{tid}/status") as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        vol += int(line.split()[1])
-                    elif line.startswith("nonvoluntary_ctxt_switches:"):
-                        invol += int(line.split()[1])
-        except FileNotFoundError:
-            pass
-    return vol, invol
-
-
-def cpu_ns(pid):
-    """CPU time of all threads, from the scheduler's own accounting (nanoseconds)."""
-    total = 0
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass
-    return total
-
-
-def status_kb(pid, key):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def threads(pid):
-    return len(os.listdir(f"/proc/{pid}/task"))
-
-
 # ---- sessions of key presses ------------------------------------------------------------
-
-def read_years(path):
-    """(year, region, importance) of the 300 records, in file order."""
-    lines = open(path, encoding="utf-8").read().split("\n")
-    out = []
-    for i in range(1, len(lines) - 1):
-        if lines[i - 1] == "" and re.fullmatch(r"\d+ \d+ \d+", lines[i]):
-            _, region, importance = (int(v) for v in lines[i].split())
-            out.append((lines[i + 1].split(" ")[0], region, importance))
-    return out
-
 
 NAMES = [("shot", "name-prompt"), ("type", "mk"), ("shot", "name-typed"), ("key", "RETURN"),
          ("shot", "player-prompt"), ("type", "Hanako"), ("shot", "player-typed"), ("key", "RETURN"),
@@ -572,7 +492,7 @@ class Bench:
             for s in range(sets):
                 for q in range(10):
                     if mode == 0:
-                        keys += ["KP" + d for d in years[(10 * s + q) % 300][0]] + ["RETURN"]
+                        keys += ["KP" + d for d in years[(10 * s + q) % 300].year] + ["RETURN"]
                         continue
                     picks = [["UP"] * rows + ["DOWN"] * r + ["RETURN"] for r in range(rows)]
                     counts = list(ex.map(try_pick, picks))
@@ -588,9 +508,9 @@ class Bench:
 
     def sessions(self):
         a = self.a
-        years = read_years(os.path.join(ROOT, "data", "kotoden.txt"))
+        years = session.questions(self.build)
         if len(years) != 300:
-            raise Failure(f"data/kotoden.txt: {len(years)} records, not 300")
+            raise Failure(f"{self.data}: {len(years)} records, not 300")
         res = {}
         self.log(f"== headless sessions: {a.sets} practice sets of each mode, {a.runs} runs each "
                  "(finding the right rows takes a while)")

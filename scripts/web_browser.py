@@ -35,6 +35,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ktdtest import procs  # noqa: E402
 from ktdtest.procs import cpu_ticks, status_kb  # noqa: E402,F401  (used by bench/web.py)
 from ktdtest.xvfb import Xvfb  # noqa: E402
+from ktdtest import keys, session  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 W, H = 640, 400
@@ -48,37 +49,29 @@ class PageError(Exception):
     pass
 
 
-# PC-98 key names of the headless host's scripts -> (code, key, Windows key code, text).
-KEYS = {
-    "ESC": ("Escape", "Escape", 27, ""),
-    "BS": ("Backspace", "Backspace", 8, ""),
-    "TAB": ("Tab", "Tab", 9, ""),
-    "RETURN": ("Enter", "Enter", 13, "\r"),
-    "SPACE": ("Space", " ", 32, " "),
-    "DEL": ("Delete", "Delete", 46, ""),
-    "UP": ("ArrowUp", "ArrowUp", 38, ""),
-    "DOWN": ("ArrowDown", "ArrowDown", 40, ""),
-    "LEFT": ("ArrowLeft", "ArrowLeft", 37, ""),
-    "RIGHT": ("ArrowRight", "ArrowRight", 39, ""),
-    "HOMECLR": ("Home", "Home", 36, ""),
-    "HELP": ("End", "End", 35, ""),
-    "KPMINUS": ("NumpadSubtract", "-", 109, "-"),
-}
-for _d in range(10):
-    KEYS[f"KP{_d}"] = (f"Numpad{_d}", str(_d), 96 + _d, str(_d))
-    KEYS[str(_d)] = (f"Digit{_d}", str(_d), 48 + _d, str(_d))
-for _c in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
-    KEYS[_c] = (f"Key{_c}", _c.lower(), ord(_c), _c.lower())
+def build_dir():
+    """The normal build, whose ktd makes the headless pictures."""
+    return os.environ.get("KTD_BUILD", os.path.join(ROOT, "build"))
+
+
+def pc98_keys():
+    """{PC-98 key name: its desktop key} of every key a headless script names."""
+    return keys.table(os.path.join(build_dir(), "ktd"))
+
 
 # What the ten-key pad's digits send while NumLock is off: the same code, a cursor key.
 NUMLOCK_OFF = {0: ("Insert", 45), 1: ("End", 35), 2: ("ArrowDown", 40), 3: ("PageDown", 34),
                4: ("ArrowLeft", 37), 5: ("Clear", 12), 6: ("ArrowRight", 39), 7: ("Home", 36),
                8: ("ArrowUp", 38), 9: ("PageUp", 33)}
 
-# The on-screen key of each PC-98 key name (its data-code).
-TOUCH_CODES = {name: key[0] for name, key in KEYS.items()
-               if name.startswith("KP") or name in
-               ("ESC", "BS", "RETURN", "SPACE", "DEL", "UP", "DOWN", "LEFT", "RIGHT", "HOMECLR", "HELP")}
+
+
+def touch_code(name):
+    """The on-screen key of a PC-98 key name (its data-code)."""
+    if not name.startswith("KP") and name not in (
+            "ESC", "BS", "RETURN", "SPACE", "DEL", "UP", "DOWN", "LEFT", "RIGHT", "HOMECLR", "HELP"):
+        raise KeyError(f"no on-screen key {name}")
+    return pc98_keys()[name].code
 
 # Waits for the page to settle at the picture in window.__want; resolves with what it saw.
 _WAIT_PICTURE = r"""
@@ -143,15 +136,6 @@ class Unsupported(Exception):
     """What this engine's driver cannot do; the text says why."""
 
 
-# WebDriver's key values (its table of key codes) for the PC-98 key names.
-WD_KEYS = {"ESC": "\ue00c", "BS": "\ue003", "TAB": "\ue004", "RETURN": "\ue006", "SPACE": " ",
-           "DEL": "\ue017", "UP": "\ue013", "DOWN": "\ue015", "LEFT": "\ue012", "RIGHT": "\ue014",
-           "HOMECLR": "\ue011", "HELP": "\ue010", "KPMINUS": "\ue027"}
-for _d in range(10):
-    WD_KEYS[f"KP{_d}"] = chr(0xE01A + _d)
-    WD_KEYS[str(_d)] = str(_d)
-for _c in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
-    WD_KEYS[_c] = _c.lower()
 # The ten-key pad's digits with NumLock off: the same code, a cursor key. WebDriver names
 # no such key for the 5 (Clear), which keeps its digit.
 WD_NUMLOCK_OFF = {0: "\ue05c", 1: "\ue056", 2: "\ue05b", 3: "\ue055", 4: "\ue058", 6: "\ue05a",
@@ -287,7 +271,7 @@ class Page:
             # ten-key pad sends its NumLock-off keys from here on.
             self.numlock = not self.numlock
             return
-        value = WD_KEYS[name]
+        value = pc98_keys()[name].webdriver
         if name.startswith("KP") and name[2:].isdigit() and not self.numlock:
             value = WD_NUMLOCK_OFF.get(int(name[2:]), value)
         self._press(value)
@@ -501,7 +485,8 @@ class Chromium(Page):
             self._key_event("NumLock", "NumLock", 144, "")
             self.numlock = not self.numlock
             return
-        code, key, vk, text = KEYS[name]
+        k = pc98_keys()[name]
+        code, key, vk, text = k.code, k.key, k.vk, k.text
         location = 3 if code.startswith("Numpad") else 0
         if code.startswith("Numpad") and code[6:].isdigit() and not self.numlock:
             key, vk = NUMLOCK_OFF[int(code[6:])]
@@ -841,26 +826,12 @@ class WebKit(Page):
 ENGINES = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}
 
 
-def e2e_steps(source=os.path.join(ROOT, "data", "kotoden.txt")):
-    """The whole-session sequence of scripts/e2e-steps as step tuples: ("shot", NAME),
-    ("key", [KEY...]), ("type", TEXT), ("numlock",); and ("compose", [STAGE...], TEXT)
-    or ("click", SELECTOR), a click on an element of the page, where a test adds one."""
-    lines = subprocess.run([os.path.join(ROOT, "scripts", "e2e-steps"), source], check=True,
-                           stdout=subprocess.PIPE, text=True).stdout.splitlines()
-    steps = []
-    for line in lines:
-        kind, _, rest = line.partition(" ")
-        if kind in ("shot", "check"):
-            steps.append(("shot", rest))
-        elif kind == "key":
-            steps.append(("key", rest.split()))
-        elif kind == "type":
-            steps.append(("type", rest))
-        elif kind == "numlock":
-            steps.append(("numlock",))
-        else:
-            raise PageError(f"unknown step {line!r} from scripts/e2e-steps")
-    return steps
+def e2e_steps(data=None):
+    """The whole-session sequence of ktdtest.session on the data file DATA (default the
+    build's kotoden.dat) as step tuples: ("shot", NAME), ("key", [KEY...]), ("type", TEXT),
+    ("numlock",); and ("compose", [STAGE...], TEXT) or ("click", SELECTOR), a click on an
+    element of the page, where a test adds one."""
+    return [("shot", s[1]) if s[0] == "check" else s for s in session.e2e_steps(build_dir(), data)]
 
 
 def give(b, step, touch=False):
@@ -870,7 +841,7 @@ def give(b, step, touch=False):
     if kind == "key":
         for k in step[1]:
             if touch:
-                b.tap(TOUCH_CODES[k])
+                b.tap(touch_code(k))
             else:
                 b.key(k)
     elif kind == "type":

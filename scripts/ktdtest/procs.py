@@ -80,3 +80,43 @@ def stop(p, limit=5.0):
     except (ProcessLookupError, PermissionError):
         pass
     return p.wait()
+
+
+def switches(pid):
+    """(voluntary, involuntary) context switches of all threads of a process."""
+    vol = invol = 0
+    for tid in _tasks(pid):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        vol += int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches:"):
+                        invol += int(line.split()[1])
+        except OSError:
+            pass
+    return vol, invol
+
+
+def cpu_ns(pid):
+    """CPU time of all threads, from the scheduler's own accounting (nanoseconds)."""
+    total = 0
+    for tid in _tasks(pid):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total
+
+
+def threads(pid):
+    """The number of threads of a process (0 once it has gone)."""
+    return len(_tasks(pid))
+
+
+def _tasks(pid):
+    try:
+        return os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return []

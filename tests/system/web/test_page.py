@@ -102,16 +102,7 @@ class Session:
     def reference(self, steps):
         """Runs the headless host through STEPS in this session's folder (a part of the
         session: each part is one run of the program)."""
-        lines = []
-        for s in steps:
-            if s[0] == "shot":
-                lines.append(f"shot {os.path.join(self.refs, s[1])}.png")
-            elif s[0] == "key":
-                lines += [f"key {k}" for k in s[1]]
-            elif s[0] == "type":
-                lines.append(f"type {s[1]}")
-            elif s[0] == "compose":
-                lines.append(f"type {s[2]}")
+        lines = wb.session.headless_script(steps, self.refs).splitlines()
         self.part += 1
         wb.headless(os.path.join(BUILD, "ktd"), self.folder,
                     os.path.join(self.t.work, f"{self.name}-{self.part}.ktds"), lines)
@@ -432,7 +423,7 @@ class PageTests:
              "window.__keys.push([e.code, e.defaultPrevented, e.target.id || e.target.tagName]));")
         s.play(b, self.steps)
         self.expect_files(b.files(), s.files(), "after the session")
-        pc98 = {key[0] for key in wb.KEYS.values()}
+        pc98 = {key.code for key in wb.pc98_keys().values()}
         seen = [k for k in b.js("return window.__keys")
                 if k[0] in pc98 and not k[0].startswith(("Key", "Digit"))]
         self.assertTrue(seen, "no key event of a PC-98 key reached the page's window")
@@ -763,10 +754,9 @@ class PageTests:
         page = os.path.join(self.work, "class.html")
         run("page", teacher, "--title", title, "--template", PAGE, "--out", page)
 
-        data, source = os.path.join(self.work, "class.dat"), os.path.join(self.work, "class.txt")
+        data = os.path.join(self.work, "class.dat")
         run("encode", teacher, data)
-        run("decode", data, source)
-        steps = wb.e2e_steps(source)
+        steps = wb.e2e_steps(data)
         steps = steps[:steps.index(("shot", "06-first-question")) + 1]
         s = Session(self, "class")
         shutil.copy(data, os.path.join(s.folder, "kotoden.dat"))
