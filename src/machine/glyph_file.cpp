@@ -1,9 +1,11 @@
 #include "machine/glyph_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace machine::glyph_file {
 namespace {
@@ -82,18 +84,23 @@ long read(const std::string& path, const std::vector<bool>& wanted, const std::f
     char tag[kCompactTag.size()] = {};
     const std::size_t tag_read = std::fread(tag, 1, sizeof tag, f.get());
     if (tag_read == sizeof tag && kCompactTag == std::string_view(tag, sizeof tag)) {
-        for (;;) {
-            unsigned char head[4];
-            const std::size_t n = std::fread(head, 1, sizeof head, f.get());
-            if (n == 0 && !std::ferror(f.get())) break;
-            const int width = head[3];
-            unsigned char bits[32];
+        // The compact file is small: read whole, then parsed from memory.
+        std::string data;
+        std::array<char, 1 << 16> chunk;
+        while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get())) data.append(chunk.data(), n);
+        if (std::ferror(f.get())) return fail(error, std::strerror(errno));
+        const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+        const auto* const end = p + data.size();
+        while (p != end) {
+            const std::size_t left = static_cast<std::size_t>(end - p);
+            const int width = left >= 4 ? p[3] : 0;
             const std::size_t size = static_cast<std::size_t>(width) * 2;
-            if (n != sizeof head || (width != 8 && width != 16) || std::fread(bits, 1, size, f.get()) != size)
-                return fail(error, std::ferror(f.get()) ? std::strerror(errno) : "damaged glyph file");
+            if ((width != 8 && width != 16) || left < 4 + size) return fail(error, "damaged glyph file");
             ++glyphs;
             Glyph g;
-            g.code = std::uint32_t{head[0]} << 16 | std::uint32_t{head[1]} << 8 | head[2];
+            g.code = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+            const unsigned char* bits = p + 4;
+            p += 4 + size;
             if (!want(g.code)) continue;
             g.width = width;
             for (std::size_t y = 0; y < 16; ++y)
