@@ -372,9 +372,6 @@
   let persistent = false;
   function askPersistence() {
     const s = navigator.storage;
-    // The reminder shows at once: a browser may leave the question open until the user
-    // answers it, or for good.
-    showStorage(false);
     if (!s || !s.persist) return;
     (s.persisted ? s.persisted() : Promise.resolve(false))
       .then((p) => (p ? true : s.persist()))
@@ -1176,6 +1173,14 @@
   let memoryExists;
   const memoryReady = new Promise((r) => { memoryExists = r; });
 
+  // The reminder shows at once: a browser may leave the question open until the user
+  // answers it, or for good. The question itself waits until the first frame is shown.
+  showStorage(false);
+  ktd.ready.then(() => setTimeout(askPersistence));
+  // The records are claimed and read at once, while the WebAssembly is unpacked and
+  // compiled.
+  const storedRead = claim().then(() => { ktd.state = 'loading'; return load(); });
+
   window.Module = {
     instantiateWasm(imports, receive) {
       compiled.then((module) => WebAssembly.instantiate(module, imports).then((i) => {
@@ -1193,12 +1198,10 @@
         removeRunDependency('ktd-questions');
       });
       addRunDependency('ktd-storage');
-      askPersistence();
-      // The stored files are read while the WebAssembly is compiled, and put into the
-      // program's folder once its memory exists (the in-memory files need it). A start on
-      // what could not be read would show and store too little: then the program does not
-      // start and the stored records stay as they are.
-      claim().then(() => { ktd.state = 'loading'; return load(); })
+      // Put into the program's folder once its memory exists (the in-memory files need
+      // it). A start on what could not be read would show and store too little: then the
+      // program does not start and the stored records stay as they are.
+      storedRead
         .then((stored) => memoryReady.then(() => stored))
         .then((stored) => {
           if (!stored || !owner) return;
