@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +14,9 @@
 #include <vector>
 
 #include "support/app_folder.h"
+#include "support/process.h"
 #include "support/sandbox.h"
 
-extern char** environ;
 
 namespace {
 
@@ -48,17 +47,11 @@ TEST(DataFolder, ASecondProgramIsRefusedAndTheFirstLosesNothing)
     // the folder.
     const std::string pipe = (box.parent() / "first.ktds").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::vector<std::string> args{KTD_PROGRAM, "--headless", "--script", pipe};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, box.work().c_str());
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t first = -1;
-    ASSERT_EQ(posix_spawn(&first, argv[0], &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    ktdtest::Command c;
+    c.argv = {KTD_PROGRAM, "--headless", "--script", pipe};
+    c.dir = box.work();
+    const pid_t first = ktdtest::start(c);
+    ASSERT_GT(first, 0);
     const int to_first = ::open(pipe.c_str(), O_WRONLY);   // returns once the first reads
     ASSERT_GE(to_first, 0);
     // A folder the group may write in: so may the group its lock file, whatever the umask.

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,9 +28,9 @@
 #include <vector>
 
 #include "support/app_folder.h"
+#include "support/process.h"
 #include "support/sandbox.h"
 
-extern char** environ;
 
 namespace {
 
@@ -151,42 +150,13 @@ struct ChildSignal {
 // as root) or as ourselves.
 pid_t spawn(const ktdtest::Sandbox& box, const std::string& script_path, int uid)
 {
-    std::vector<std::string> args{KTD_PROGRAM, "--headless", "--script", script_path};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (uid >= 0) {
-        const std::string work = box.work().string();
-        const pid_t pid = ::fork();
-        if (pid != 0) return pid;
-        const int null = ::open("/dev/null", O_WRONLY);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 || ::setgroups(0, nullptr) != 0 ||
-            ::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0 ||
-            ::chdir(work.c_str()) != 0)
-            ::_exit(126);
-        ::execve(argv[0], argv.data(), environ);
-        ::_exit(127);
-    }
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, box.work().c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    ktdtest::Command c;
+    c.argv = {KTD_PROGRAM, "--headless", "--script", script_path};
+    c.dir = box.work();
+    c.as_uid = uid;
     // The child starts with the signal mask of a normal program.
-    posix_spawnattr_t at;
-    posix_spawnattr_init(&at);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&at, &none);
-    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &fa, &at, argv.data(), environ) != 0) pid = -1;
-    posix_spawnattr_destroy(&at);
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    c.clear_signal_mask = true;
+    return ktdtest::start(c);
 }
 
 // Waits for the child's end at most `limit_ns`; kills it when the limit runs out. True

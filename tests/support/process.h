@@ -1,6 +1,8 @@
 // The one way the tests start a program: an argument vector, never a shell.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@ struct Command {
     std::optional<std::vector<std::string>> env;   // the environment; unset inherits it
     long address_limit = 0;                 // RLIMIT_AS in bytes, 0 for none
     int as_uid = -1;                        // run as this user and group (root only)
+    bool clear_signal_mask = false;         // start with no signal blocked, as from a shell
 };
 
 struct Ran {
@@ -28,6 +31,10 @@ struct Ran {
 };
 
 Ran run(const Command& c);
+
+// Starts `c` without waiting for it; output not sent to a file is dropped. Returns the
+// child's pid for waitpid, or -1.
+pid_t start(const Command& c);
 
 // Runs `argv` here, its output captured.
 inline Ran run(std::vector<std::string> argv)
