@@ -30,7 +30,7 @@ struct Classification {
     int read = 0;
 };
 
-// What the start-up walk reads. Each part is there only when the parts before it were
+// What the start-up walk reads. Each field is filled only when the fields before it were
 // read whole; a count beyond kNamesMax stops the walk at that count.
 struct QuestionIndex {
     bool has_eras = false;

@@ -280,7 +280,7 @@ TEST_F(KtdDataTool, AnswerReadInItsOwnEventIsAWarning)
         const char* name;
         Both event, answer;
         bool told;
-        Both shown;   // the part named after "as", when not the whole answer
+        Both shown;   // the stem named after "as", when not the whole answer
     } const cases[] = {
         {"whole answer", BOTH("ソロンの改革"), BOTH("ソロン"), true, {}},
         {"regnal number", BOTH("ルイの親政"), BOTH("ルイ１４世"), true, BOTH("ルイ")},
