@@ -34,19 +34,6 @@ set(allowed_ktd-data ktd-data text dos formats)
 # (docs/ARCHITECTURE.md); data/strsel_draw.cpp -> gfx stays inside one level.
 set(named_edges
   "data/recordset.cpp -> quiz/menufiles.h")      # RecordFileGet runs MenuFiles
-# The page's import checks a file by the data tool's rules over the one reader, and
-# reports the tool's messages.
-list(APPEND named_edges
-  "host/web/records.cpp -> ktd-data/cp932.h"
-  "host/web/records.cpp -> ktd-data/datafile.h"
-  "host/web/records.cpp -> ktd-data/diagnostics.h"
-  "host/web/records.cpp -> ktd-data/recordset.h"
-  "host/web/records.cpp -> ktd-data/sheet.h"
-  # The page makes the progress report (and a class page) with the data tool's own code.
-  "main/web.cpp -> ktd-data/cp932.h"
-  "main/web.cpp -> ktd-data/page.h"
-  "main/web.cpp -> ktd-data/report.h"
-  "main/web.cpp -> ktd-data/report_input.h")
 
 # Where SDL and Emscripten may be named.
 set(platform_layers host/sdl host/web main)

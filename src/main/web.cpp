@@ -24,10 +24,10 @@
 #include "host/web/records.h"
 #include "host/web/web_host.h"
 #include "formats/zip.h"
-#include "ktd-data/cp932.h"
-#include "ktd-data/page.h"
-#include "ktd-data/report.h"
-#include "ktd-data/report_input.h"
+#include "text/cp932_chars.h"
+#include "formats/class_page.h"
+#include "formats/report.h"
+#include "formats/report_input.h"
 #include "machine/machine.h"
 
 // Stores the saved file `path` (or reports its failed save); returns once it is stored.

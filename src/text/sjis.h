@@ -15,6 +15,9 @@ namespace sjis {
 
 constexpr bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool is_trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+// A byte that is a character by itself: ASCII and the half-width katakana. The others
+// that are not lead bytes (0x80, 0xA0, 0xFD-0xFF) stand for themselves but are none.
+constexpr bool is_single(unsigned char b) { return b <= 0x7F || (b >= 0xA1 && b <= 0xDF); }
 
 // Bytes of the character that starts at s[i] (i < s.size()): 1 or 2.
 constexpr std::size_t char_length(std::string_view s, std::size_t i)

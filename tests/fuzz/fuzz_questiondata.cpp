@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "ktd-data/convert.h"
-#include "ktd-data/cp932.h"
-#include "ktd-data/datafile.h"
-#include "ktd-data/diagnostics.h"
-#include "ktd-data/recordset.h"
-#include "ktd-data/textfile.h"
+#include "formats/question_source.h"
+#include "text/cp932_chars.h"
+#include "formats/question_check.h"
+#include "formats/diagnostics.h"
+#include "formats/record_check.h"
+#include "formats/textfile.h"
 #include "text/cp932.h"
 
 namespace {

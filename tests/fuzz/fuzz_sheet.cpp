@@ -1,7 +1,7 @@
 // The question sheet reader: any bytes read without a fault; a sheet read without a problem
 // is written and read back to the same questions, and encodes without a fault.
 #include "formats/question_sheet.h"
-#include "ktd-data/sheet.h"
+#include "formats/question_files.h"
 #include "fuzz_support.h"
 
 #include <string_view>

@@ -12,7 +12,7 @@
 #include "host/web/records.h"
 #include "host/web/web_keys.h"
 #include "formats/zip.h"
-#include "ktd-data/sheet.h"
+#include "formats/question_files.h"
 #include "support/files.h"
 #include "support/process.h"
 

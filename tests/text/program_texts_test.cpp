@@ -181,10 +181,12 @@ TEST(ProgramTexts, EveryNonAsciiNarrowLiteralIsAListedShiftJisText)
     for (const ProgramText& t : kProgramTexts) listed.insert(std::string(t.file) + ": " + t.written);
 
     const fs::path src = fs::path(KTD_SOURCE_DIR) / "src";
+    // The pages these write (the progress report, a class page) are UTF-8.
+    const std::set<std::string> utf8_writers = {"formats/report.cpp", "formats/class_page.cpp"};
     std::vector<std::string> faults;
     for (const auto& e : fs::recursive_directory_iterator(src)) {
         const std::string rel = fs::relative(e.path(), src).generic_string();
-        if (!e.is_regular_file() || rel.starts_with("text/")) continue;
+        if (!e.is_regular_file() || rel.starts_with("text/") || utf8_writers.contains(rel)) continue;
         if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
         std::ifstream in(e.path(), std::ios::binary);
         const std::string content{std::istreambuf_iterator<char>(in), {}};

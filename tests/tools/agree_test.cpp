@@ -8,8 +8,8 @@
 #include "support/data_files.h"
 #include "data/recordfile.h"
 #include "text/sjis.h"
-#include "ktd-data/diagnostics.h"
-#include "ktd-data/recordset.h"
+#include "formats/diagnostics.h"
+#include "formats/record_check.h"
 
 namespace {
 

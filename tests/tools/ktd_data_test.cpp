@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "formats/question_sheet.h"
-#include "ktd-data/page.h"
+#include "formats/class_page.h"
 #include "support/process.h"
 #include "text/sjis_literal.h"
 

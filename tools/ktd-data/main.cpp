@@ -1,16 +1,16 @@
 // ktd-data: checks, encodes and decodes the question data files of トキノワタリ帖, and
 // makes progress reports from the players' record sets.
 
-#include "convert.h"
-#include "cp932.h"
-#include "datafile.h"
-#include "diagnostics.h"
-#include "page.h"
-#include "recordset.h"
-#include "report.h"
-#include "report_input.h"
-#include "sheet.h"
-#include "textfile.h"
+#include "formats/question_source.h"
+#include "text/cp932_chars.h"
+#include "formats/question_check.h"
+#include "formats/diagnostics.h"
+#include "formats/class_page.h"
+#include "formats/record_check.h"
+#include "formats/report.h"
+#include "formats/report_input.h"
+#include "formats/question_files.h"
+#include "formats/textfile.h"
 
 #include "dos/atomic_file.h"
 #include "dos/dos.h"

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <system_error>
 
-#include "ktd-data/cp932.h"
-#include "ktd-data/datafile.h"
-#include "ktd-data/diagnostics.h"
-#include "ktd-data/recordset.h"
-#include "ktd-data/sheet.h"
+#include "text/cp932_chars.h"
+#include "formats/question_check.h"
+#include "formats/diagnostics.h"
+#include "formats/record_check.h"
+#include "formats/question_files.h"
 #include "dos/atomic_file.h"
 #include "formats/environment.h"
 #include "formats/question_sheet.h"

@@ -1,7 +1,7 @@
-#include "convert.h"
+#include "formats/question_source.h"
 
-#include "datafile.h"
-#include "textfile.h"
+#include "formats/question_check.h"
+#include "formats/textfile.h"
 
 #include <map>
 #include <string>

@@ -5,8 +5,8 @@
 // so well-formed files come back byte for byte in both directions.
 #pragma once
 
-#include "cp932.h"
-#include "diagnostics.h"
+#include "text/cp932_chars.h"
+#include "formats/diagnostics.h"
 
 #include <string>
 #include <string_view>

@@ -2,8 +2,8 @@
 // so that they get every check a source gets, told at the sheet's rows and columns.
 #pragma once
 
-#include "cp932.h"
-#include "diagnostics.h"
+#include "text/cp932_chars.h"
+#include "formats/diagnostics.h"
 
 #include <cstddef>
 #include <iosfwd>

@@ -2,8 +2,8 @@
 // information file, or every one in a folder, with the files it names beside it.
 #pragma once
 
-#include "cp932.h"
-#include "report.h"
+#include "text/cp932_chars.h"
+#include "formats/report.h"
 
 #include <iosfwd>
 #include <map>

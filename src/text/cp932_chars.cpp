@@ -1,4 +1,4 @@
-#include "cp932.h"
+#include "text/cp932_chars.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,10 +10,9 @@ namespace ktdtool {
 
 std::size_t sjis_char_length(std::string_view s, std::size_t i)
 {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (sjis::is_lead(c))
-        return sjis::char_length(s, i) == 2 ? 2 : 0;
-    return sjis_single(c) ? 1 : 0;
+    const std::size_t len = sjis::char_length(s, i);
+    if (len == 2) return 2;
+    return sjis::is_single(static_cast<unsigned char>(s[i])) ? 1 : 0;
 }
 
 std::size_t sjis_char_count(std::string_view s)

@@ -2,9 +2,9 @@
 // nothing fetched) over one or more record sets.
 #pragma once
 
-#include "cp932.h"
-#include "datafile.h"
-#include "recordset.h"
+#include "text/cp932_chars.h"
+#include "formats/question_check.h"
+#include "formats/record_check.h"
 
 #include <array>
 #include <string>

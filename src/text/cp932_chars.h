@@ -11,8 +11,6 @@
 
 namespace ktdtool {
 
-// A byte that stands alone: ASCII and the half-width katakana.
-inline bool sjis_single(unsigned char c) { return c <= 0x7F || (c >= 0xA1 && c <= 0xDF); }
 // The user-defined area that no font holds.
 inline bool sjis_user_defined(unsigned char lead) { return lead >= 0xF0 && lead <= 0xF9; }
 

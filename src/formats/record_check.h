@@ -5,8 +5,8 @@
 // differently or not at all, so a report never rests on a guess.
 #pragma once
 
-#include "datafile.h"
-#include "diagnostics.h"
+#include "formats/question_check.h"
+#include "formats/diagnostics.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
-#include "datafile.h"
+#include "formats/question_check.h"
 
 #include "formats/questiondata.h"
-#include "textfile.h"
+#include "formats/textfile.h"
 #include "text/integer.h"
 #include "text/sjis.h"
 #include "text/sjis_literal.h"

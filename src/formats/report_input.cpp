@@ -1,4 +1,4 @@
-#include "report_input.h"
+#include "formats/report_input.h"
 
 #include "dos/dos.h"
 

@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "formats/diagnostics.h"
 
 #include <algorithm>
 #include <ostream>

@@ -1,7 +1,7 @@
-#include "sheet.h"
+#include "formats/question_files.h"
 
-#include "convert.h"
-#include "datafile.h"
+#include "formats/question_source.h"
+#include "formats/question_check.h"
 
 #include "formats/question_sheet.h"
 

@@ -6,8 +6,8 @@
 // Anything after the 300th record is ignored by the program.
 #pragma once
 
-#include "cp932.h"
-#include "diagnostics.h"
+#include "text/cp932_chars.h"
+#include "formats/diagnostics.h"
 
 #include <array>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "page.h"
+#include "formats/class_page.h"
 
-#include "cp932.h"
+#include "text/cp932_chars.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "recordset.h"
+#include "formats/record_check.h"
 
 #include "dos/dos.h"
 #include "formats/recordfiles.h"
 #include "text/sjis.h"
-#include "textfile.h"
+#include "formats/textfile.h"
 
 #include <sys/stat.h>
 
