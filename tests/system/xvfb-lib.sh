@@ -1,12 +1,10 @@
-# Helpers for driving a program's window on a private Xvfb display: start and stop the
-# server and the program, find and focus the window, wait (always bounded) for its picture
-# to match a reference. Used by the window tests here.
+# Helpers for driving a program's window on a private Xvfb display: run the test on its
+# own server, stop the program, find and focus the window, wait (always bounded) for its
+# picture to match a reference. Used by the window tests here.
 # shellcheck shell=bash
 
 # Every wait gives up at this time (bash SECONDS); the caller sets it for the whole run.
 XL_DEADLINE=${XL_DEADLINE:-$((SECONDS + 600))}
-XL_XVFB_PID=
-XL_DISPLAY_FILE=
 
 xl_fail() {
     echo "${XL_NAME:-xvfb-lib}: $*" >&2
@@ -15,36 +13,16 @@ xl_fail() {
 
 xl_past_deadline() { [ "$SECONDS" -ge "$XL_DEADLINE" ]; }
 
-# xl_start_xvfb WORKDIR [WIDTHxHEIGHT]: a server on a free display; exports DISPLAY.
-xl_start_xvfb() {
-    local work=$1 size=${2:-1600x1000}
-    XL_DISPLAY_FILE="$work/xvfb.display"
-    : >"$XL_DISPLAY_FILE"
-    # -displayfd makes the server pick a free display number and write it to fd 3.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
-        3>"$XL_DISPLAY_FILE" >"$work/xvfb.log" 2>&1 </dev/null &
-    XL_XVFB_PID=$!
-    local i
-    for i in $(seq 100); do
-        [ -s "$XL_DISPLAY_FILE" ] && break
-        kill -0 "$XL_XVFB_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ ! -s "$XL_DISPLAY_FILE" ]; then
-        cat "$work/xvfb.log" >&2
-        xl_fail "Xvfb did not start"
+# xl_on_xvfb SCRIPT [ARG...]: unless it runs on one already, the calling script (its
+# absolute path and its arguments) runs again on a server of its own, started and stopped
+# by scripts/ktdtest/xvfb.py. On it, the pointer is moved out of the way of any window
+# the test opens in the middle of the screen.
+xl_on_xvfb() {
+    if [ -z "${KTDTEST_XVFB:-}" ]; then
+        PYTHONPATH=$(dirname "${BASH_SOURCE[0]}")/../../scripts PYTHONDONTWRITEBYTECODE=1 \
+            exec python3 -m ktdtest.xvfb run -- "$@"
     fi
-    export DISPLAY=":$(head -n1 "$XL_DISPLAY_FILE")"
-    # The pointer stays outside any window a test opens in the middle of the screen.
     timeout 10 xdotool mousemove 0 0 || xl_fail "xdotool cannot reach $DISPLAY"
-}
-
-xl_stop_xvfb() {
-    if [ -n "$XL_XVFB_PID" ]; then
-        kill "$XL_XVFB_PID" 2>/dev/null || true
-        wait "$XL_XVFB_PID" 2>/dev/null || true
-        XL_XVFB_PID=
-    fi
 }
 
 # xl_stop_pid PID: TERM, then KILL if it has not gone after 5 s.
