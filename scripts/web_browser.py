@@ -59,13 +59,6 @@ def pc98_keys():
     return keys.table(os.path.join(build_dir(), "ktd"))
 
 
-# What the ten-key pad's digits send while NumLock is off: the same code, a cursor key.
-NUMLOCK_OFF = {0: ("Insert", 45), 1: ("End", 35), 2: ("ArrowDown", 40), 3: ("PageDown", 34),
-               4: ("ArrowLeft", 37), 5: ("Clear", 12), 6: ("ArrowRight", 39), 7: ("Home", 36),
-               8: ("ArrowUp", 38), 9: ("PageUp", 33)}
-
-
-
 def touch_code(name):
     """The on-screen key of a PC-98 key name (its data-code)."""
     if not name.startswith("KP") and name not in (
@@ -134,12 +127,6 @@ BRIDGE = os.path.join(ROOT, "scripts", "firefox-bridge")
 
 class Unsupported(Exception):
     """What this engine's driver cannot do; the text says why."""
-
-
-# The ten-key pad's digits with NumLock off: the same code, a cursor key. WebDriver names
-# no such key for the 5 (Clear), which keeps its digit.
-WD_NUMLOCK_OFF = {0: "\ue05c", 1: "\ue056", 2: "\ue05b", 3: "\ue055", 4: "\ue058", 6: "\ue05a",
-                  7: "\ue057", 8: "\ue059", 9: "\ue054"}
 
 
 def file_url(path):
@@ -264,6 +251,11 @@ class Page:
             return []
 
     # ---- input
+    def _desktop_key(self, name):
+        """The desktop key of a PC-98 key name, as the NumLock state makes it."""
+        k = pc98_keys()[name]
+        return k if self.numlock else keys.numlock_off(k)
+
     def key(self, name):
         """One press of a PC-98 key on the keyboard that the window's mapping names."""
         if name == "NUMLOCK":
@@ -271,10 +263,7 @@ class Page:
             # ten-key pad sends its NumLock-off keys from here on.
             self.numlock = not self.numlock
             return
-        value = pc98_keys()[name].webdriver
-        if name.startswith("KP") and name[2:].isdigit() and not self.numlock:
-            value = WD_NUMLOCK_OFF.get(int(name[2:]), value)
-        self._press(value)
+        self._press(self._desktop_key(name).webdriver)
 
     def type_keys(self, text):
         """Types ASCII text key by key, as on a keyboard."""
@@ -485,13 +474,8 @@ class Chromium(Page):
             self._key_event("NumLock", "NumLock", 144, "")
             self.numlock = not self.numlock
             return
-        k = pc98_keys()[name]
-        code, key, vk, text = k.code, k.key, k.vk, k.text
-        location = 3 if code.startswith("Numpad") else 0
-        if code.startswith("Numpad") and code[6:].isdigit() and not self.numlock:
-            key, vk = NUMLOCK_OFF[int(code[6:])]
-            text = ""
-        self._key_event(code, key, vk, text, location)
+        k = self._desktop_key(name)
+        self._key_event(k.code, k.key, k.vk, k.text, 3 if k.code.startswith("Numpad") else 0)
 
     def type_keys(self, text):
         for ch in text:

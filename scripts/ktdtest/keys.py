@@ -28,6 +28,17 @@ _OTHERS = {
 }
 
 
+# The ten-key pad's digits while NumLock is off: the same DOM code, a cursor key (DOM key,
+# Windows key code, WebDriver value). WebDriver names no such key for the 5 (Clear), which
+# keeps its digit there.
+_NUMLOCK_OFF = {
+    0: ("Insert", 45, "\ue05c"), 1: ("End", 35, "\ue056"), 2: ("ArrowDown", 40, "\ue05b"),
+    3: ("PageDown", 34, "\ue055"), 4: ("ArrowLeft", 37, "\ue058"), 5: ("Clear", 12, None),
+    6: ("ArrowRight", 39, "\ue05a"), 7: ("Home", 36, "\ue057"), 8: ("ArrowUp", 38, "\ue059"),
+    9: ("PageUp", 33, "\ue054"),
+}
+
+
 def desktop_key(name):
     """The desktop key of a PC-98 key name; KeyError for a name it does not know."""
     if len(name) == 1 and name.isascii() and name.isalpha():
@@ -39,6 +50,15 @@ def desktop_key(name):
         d = int(name[2])
         return DesktopKey(f"KP_{d}", f"Numpad{d}", str(d), 96 + d, str(d), chr(0xE01A + d))
     return DesktopKey(*_OTHERS[name])
+
+
+def numlock_off(key):
+    """What the desktop key KEY sends while NumLock is off: a ten-key digit its cursor key,
+    without text; any other key itself."""
+    if not (key.code.startswith("Numpad") and key.code[6:].isdigit()):
+        return key
+    dom, vk, webdriver = _NUMLOCK_OFF[int(key.code[6:])]
+    return key._replace(key=dom, vk=vk, text="", webdriver=webdriver or key.webdriver)
 
 
 @functools.lru_cache(maxsize=None)
