@@ -10,12 +10,14 @@
 #include <mutex>
 #include <utility>
 
-#include "machine/glyph_file.h"
+#include "formats/glyph_file.h"
 #include "text/cp932.h"
 #include "text/sjis.h"
 
 namespace machine {
 namespace {
+
+namespace glyph_file = formats::glyph_file;
 
 constexpr std::uint8_t kBuiltinRows[(BitmapFont::kLastBuiltin - BitmapFont::kFirstBuiltin + 1) * 16] = {
 #include "machine/builtin_glyphs.inc"

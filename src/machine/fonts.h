@@ -36,7 +36,7 @@ public:
     // The built-in glyphs only: printable ASCII, a box for everything else.
     BitmapFont();
 
-    // Reads a glyph file (machine/glyph_file.h) in one pass, keeping the glyphs of the
+    // Reads a glyph file (formats/glyph_file.h) in one pass, keeping the glyphs of the
     // machine's codes. False when it cannot be read, holds no glyph at all or is a damaged
     // compact file; `error` then says why.
     bool load(const std::string& path, std::string* error = nullptr);

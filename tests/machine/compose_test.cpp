@@ -12,7 +12,7 @@
 #include "gfx/graphics.h"
 #include "input/pc98.h"
 #include "machine/fonts.h"
-#include "machine/glyph_file.h"
+#include "formats/glyph_file.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
@@ -272,10 +272,10 @@ TEST(Fonts, CompactFileGivesTheGlyphsOfItsHexLinesAndIsRefusedWhenCut) {
     ASSERT_TRUE(from_hex.load(hex_path, &why)) << why;
     ASSERT_TRUE(from_compact.load(compact_path, &why)) << why;
     // The page's glyph tool writes these bytes from the hex lines.
-    std::string written(machine::glyph_file::kCompactTag);
-    EXPECT_EQ(machine::glyph_file::read(
+    std::string written(formats::glyph_file::kCompactTag);
+    EXPECT_EQ(formats::glyph_file::read(
                   hex_path, std::vector<bool>(0x20001, true),
-                  [&](const machine::glyph_file::Glyph& g) { machine::glyph_file::append_compact(written, g); }),
+                  [&](const formats::glyph_file::Glyph& g) { formats::glyph_file::append_compact(written, g); }),
               4);
     EXPECT_EQ(written, compact);
     std::remove(hex_path.c_str());

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "machine/fonts.h"
-#include "machine/glyph_file.h"
+#include "formats/glyph_file.h"
 #include "text/cp932.h"
 
 namespace {
 
 using machine::BitmapFont;
-namespace glyph_file = machine::glyph_file;
+namespace glyph_file = formats::glyph_file;
 
 bool write_file(const char* path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);

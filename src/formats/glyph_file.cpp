@@ -1,4 +1,4 @@
-#include "machine/glyph_file.h"
+#include "formats/glyph_file.h"
 
 #include <array>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace machine::glyph_file {
+namespace formats::glyph_file {
 namespace {
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -158,4 +158,4 @@ void append_compact(std::string& out, const Glyph& g) {
     }
 }
 
-} // namespace machine::glyph_file
+} // namespace formats::glyph_file

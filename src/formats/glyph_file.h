@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace machine::glyph_file {
+namespace formats::glyph_file {
 
 // Bit 15 of a row is the leftmost pixel; an 8-wide glyph uses the high byte.
 using Rows = std::array<std::uint16_t, 16>;
@@ -40,4 +40,4 @@ long read(const std::string& path, const std::vector<bool>& wanted, const std::f
 // Appends one glyph in the compact form (after the tag, which the writer puts first).
 void append_compact(std::string& out, const Glyph& g);
 
-} // namespace machine::glyph_file
+} // namespace formats::glyph_file
