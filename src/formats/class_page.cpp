@@ -1,5 +1,6 @@
 #include "formats/class_page.h"
 
+#include "formats/html.h"
 #include "text/cp932_chars.h"
 
 #include <algorithm>
@@ -27,22 +28,6 @@ bool replace_text(std::string& page, std::string_view open, std::string_view clo
     }
     page.replace(start, end - start, text);
     return true;
-}
-
-std::string html_escaped(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace

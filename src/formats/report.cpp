@@ -1,5 +1,7 @@
 #include "formats/report.h"
 
+#include "formats/html.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -30,36 +32,13 @@ constexpr std::array<Standing, 3> drill_order = {Standing::Missed, Standing::One
 
 std::size_t index_of(Standing s) { return static_cast<std::size_t>(s); }
 
-// Text for HTML content and attribute values. Control characters, which have no place
-// in a page, become U+FFFD.
-std::string escape(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (const char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                out += "\xEF\xBF\xBD";
-            else
-                out += c;
-        }
-    }
-    return out;
-}
-
 class Page {
 public:
     Page(const std::vector<ReportSet>& sets, Cp932& cp) : sets_(sets), cp_(cp) {}
     std::string render();
 
 private:
-    std::string text(std::string_view sjis) { return escape(cp_.display(sjis)); }
+    std::string text(std::string_view sjis) { return html_escaped(cp_.display(sjis)); }
     std::string player(const ReportSet& s) { return text(s.info.player); }
     std::string era_name(const ReportSet& s, int era);
     std::string region_name(const ReportSet& s, int region);
@@ -230,8 +209,8 @@ void Page::summary()
     out_ += "</tr>\n</thead>\n<tbody>\n";
     for (std::size_t i = 0; i < sets_.size(); ++i) {
         const ReportSet& s = sets_[i];
-        out_ += "<tr data-set=\"" + escape(s.info_file) + "\"><td><a href=\"#set-" + std::to_string(i + 1) + "\">" +
-                player(s) + "</a></td><td>" + escape(s.set_name) + "</td>";
+        out_ += "<tr data-set=\"" + html_escaped(s.info_file) + "\"><td><a href=\"#set-" + std::to_string(i + 1) +
+                "\">" + player(s) + "</a></td><td>" + html_escaped(s.set_name) + "</td>";
         for (int t = 0; t < question_types; ++t) {
             const Counts c = count(s, t, -1, -1);
             out_ += "<td class=\"gap minibar\">";
@@ -368,9 +347,9 @@ void Page::section(std::size_t index)
 {
     const ReportSet& s = sets_[index];
     out_ += "<section class=\"player\" id=\"set-" + std::to_string(index + 1) + "\" data-set=\"" +
-            escape(s.info_file) + "\">\n<h2>" + player(s) + "<span class=\"set\">記録 " + escape(s.set_name) + " (" +
-            escape(s.info_file) + ")</span></h2>\n<p class=\"meta\">問題: " + text(s.info.title) + " (" +
-            text(s.info.data_file) + ")</p>\n";
+            html_escaped(s.info_file) + "\">\n<h2>" + player(s) + "<span class=\"set\">記録 " +
+            html_escaped(s.set_name) + " (" + html_escaped(s.info_file) + ")</span></h2>\n<p class=\"meta\">問題: " +
+            text(s.info.title) + " (" + text(s.info.data_file) + ")</p>\n";
     totals(s);
     breakdown(s, true);
     breakdown(s, false);
