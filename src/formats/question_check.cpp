@@ -1,7 +1,6 @@
 #include "formats/question_check.h"
 
 #include "formats/questiondata.h"
-#include "formats/textfile.h"
 #include "text/integer.h"
 #include "text/sjis.h"
 #include "text/sjis_literal.h"
@@ -12,8 +11,6 @@
 namespace ktdtool {
 
 namespace {
-
-bool is_formatted_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 // The choices of line 4 are split at single-byte blanks only; a tab stays in its word.
 std::vector<std::string_view> choice_words(std::string_view line)
@@ -134,12 +131,14 @@ public:
 
 private:
     std::string q(std::string_view text) { return '\'' + cp_.display(text) + '\''; }
-    std::string_view text(int index) const { return window_[static_cast<std::size_t>(index - window_first_)]; }
+    const formats::TextLine& line_at(int index) const { return window_[static_cast<std::size_t>(index - window_first_)]; }
+    std::string_view text(int index) const { return line_at(index).text; }
+    const std::vector<std::string_view>& words(int index) const { return line_at(index).words; }
     int shown(int line) const { return line_of_ ? line_of_(line) : line; }
 
     void check_bytes(int index);
     void check_length(int index, std::size_t limit, const std::string& what);
-    void header_line(int index, const HeaderLayout& counts);
+    void header_line(int index, const formats::QuestionLines& counts);
     void count_line(int index, int value, int low, int high, const char* what, const char* one);
     std::string check_name(int index, const char* kind, int number, bool era);
     void check_record(int number, int first);
@@ -149,7 +148,7 @@ private:
     void choices_line(QuestionRecord& r, int index, const std::string& rec);
     void answer_in_event(const QuestionRecord& r, int index, const std::string& rec);
     std::string shift_hint();
-    QuestionData finish(const LayoutWalk& walk);
+    QuestionData finish(const formats::QuestionLines& lines, const HeaderCheck& counts);
     void take_program_view();
 
     std::string_view bytes_;
@@ -158,7 +157,8 @@ private:
     const std::function<int(int)>& line_of_;
     Diagnostics* diag_ = nullptr;   // where the line being looked at reports
     Diagnostics byte_faults_, header_, structure_;
-    std::array<std::string_view, limits::record_lines> window_{};   // the lines being looked at
+    std::array<formats::TextLine, limits::record_lines> window_{};   // the lines being looked at
+    std::array<integer::Read, 3> numbers_{};   // the reader's numbers of the record's first line
     int window_first_ = 0;
     int lf_ = 0, cr_ = 0, first_lf_ = 0, first_cr_ = 0;
     int open_end_ = 0;   // the line without a line end, when the program reads it
@@ -249,7 +249,7 @@ std::string Checker::shift_hint()
 std::string Checker::check_name(int index, const char* kind, int number, bool era)
 {
     const int line = index + 1;
-    const auto words = blank_separated_words(text(index));
+    const auto& words = this->words(index);
     const std::string which = std::string("the name of ") + kind + " number " + std::to_string(number);
     if (words.empty()) {
         diag_->error(line, "this line should hold " + which + " but is empty");
@@ -273,7 +273,7 @@ std::string Checker::check_name(int index, const char* kind, int number, bool er
 // The count lines: anything after the number would be read as the first name.
 void Checker::count_line(int index, int value, int low, int high, const char* what, const char* one)
 {
-    const auto words = blank_separated_words(text(index));
+    const auto& words = this->words(index);
     if (words.size() > 1)
         diag_->error(index + 1, std::string("this line should hold only the number of ") + what +
                                     ", but goes on with " + q(words[1]) + "; the program would read that as the first " +
@@ -290,19 +290,19 @@ void Checker::count_line(int index, int value, int low, int high, const char* wh
 }
 
 // A line of the header, once the counts before it are known.
-void Checker::header_line(int index, const HeaderLayout& counts)
+void Checker::header_line(int index, const formats::QuestionLines& counts)
 {
-    const int region_line = 3 + counts.eras;
+    const int region_line = 3 + counts.eras();
     if (index < 2) {
         data_.titles[static_cast<std::size_t>(index)] = text(index);
         check_length(index, limits::line, index == 0 ? "the first title line" : "the second title line");
     } else if (index == 2) {
-        count_line(index, counts.eras, 1, limits::max_eras, "eras", "era");
+        count_line(index, counts.eras(), 1, limits::max_eras, "eras", "era");
     } else if (index < region_line) {
         data_.eras.push_back(check_name(index, "era", index - 3, true));
         check_length(index, limits::line, "the line");
     } else if (index == region_line) {
-        count_line(index, counts.regions, 0, limits::max_regions, "regions", "region");
+        count_line(index, counts.regions(), 0, limits::max_regions, "regions", "region");
     } else {
         data_.regions.push_back(check_name(index, "region", index - region_line - 1, false));
         check_length(index, limits::line, "the line");
@@ -313,7 +313,7 @@ void Checker::numbers_line(QuestionRecord& r, int index, const std::string& rec)
 {
     const int line = index + 1;
     check_length(index, limits::line, rec + "the first line");
-    const auto words = blank_separated_words(text(index));
+    const auto& words = this->words(index);
     static const char* const names[3] = {"era number", "region number", "importance"};
     int values[3] = {-1, -1, -1};
     for (int k = 0; k < 3; ++k) {
@@ -322,10 +322,10 @@ void Checker::numbers_line(QuestionRecord& r, int index, const std::string& rec)
                                   std::to_string(words.size()) + shift_hint());
             return;
         }
-        const PlainNumber n = read_plain_number(words[static_cast<std::size_t>(k)]);
-        if (n.kind != PlainNumber::Ok) {
-            diag_->error(line, rec + describe_number_problem(q(words[static_cast<std::size_t>(k)]), n.kind,
-                                                            std::string("the ") + names[k]) +
+        const std::string_view word = words[static_cast<std::size_t>(k)];
+        const integer::Read& n = numbers_[static_cast<std::size_t>(k)];
+        if (const NumberFault fault = number_fault(word, n); fault != NumberFault::none) {
+            diag_->error(line, rec + describe_number_problem(q(word), fault, std::string("the ") + names[k]) +
                                   (k == 0 ? shift_hint() : ""));
             return;
         }
@@ -354,7 +354,7 @@ void Checker::year_event_line(QuestionRecord& r, int index, const std::string& r
 {
     const int line = index + 1;
     const std::string_view s = text(index);
-    const auto words = blank_separated_words(s);
+    const auto& words = this->words(index);
     if (words.empty()) {
         diag_->error(line, rec + "the second line is empty; it must hold the year and the event, separated by a blank" +
                               shift_hint());
@@ -401,7 +401,7 @@ void Checker::sentence_answer_line(QuestionRecord& r, int index, const std::stri
 {
     const int line = index + 1;
     const std::string_view s = text(index);
-    const auto words = blank_separated_words(s);
+    const auto& words = this->words(index);
     if (words.size() < 2) {
         diag_->error(line, rec + (words.empty() ? std::string("the third line is empty")
                                                : "the third line holds only one word, " + q(words[0])) +
@@ -494,60 +494,62 @@ void Checker::check_record(int number, int first)
 
 QuestionData Checker::run()
 {
-    LineReader reader(bytes_);
-    LayoutWalk walk(0);
-    std::array<std::string_view, limits::record_lines> record{};
-    TextLine l;
-    while (reader.next(l)) {
-        const int index = walk.lines();
-        const LayoutWalk::Place place = walk.next(l.text);
+    formats::QuestionLines lines(bytes_, formats::TextLines::Breaks::editor, 0);
+    HeaderCheck counts;
+    std::array<formats::TextLine, limits::record_lines> record{};
+    formats::QuestionLine l;
+    while (lines.next(l)) {
+        const int index = l.line.at.line - 1;
+        counts.see(l);
         // Only the lines the program reads matter.
-        if (place.role == LayoutWalk::Role::After && !walk.bad())
+        if (l.role == formats::QuestionLine::Role::after && !counts.bad())
             continue;
         window_first_ = index;
-        window_[0] = l.text;
+        window_[0] = l.line;
         diag_ = &byte_faults_;
         check_bytes(index);
-        if (l.end == LineEnd::Lf && lf_++ == 0)
+        if (l.line.end == formats::LineEnd::Lf && lf_++ == 0)
             first_lf_ = index + 1;
-        if (l.end == LineEnd::Cr && cr_++ == 0)
+        if (l.line.end == formats::LineEnd::Cr && cr_++ == 0)
             first_cr_ = index + 1;
-        if (l.end == LineEnd::None)
+        if (l.line.end == formats::LineEnd::None)
             open_end_ = index + 1;
-        if (walk.bad())
+        if (counts.bad())
             continue;
 
-        if (place.role == LayoutWalk::Role::Header) {
+        if (l.role == formats::QuestionLine::Role::header) {
             // Its faults count only once the header has been read to its end.
             diag_ = &header_;
-            header_line(index, walk.counts());
-            if (walk.counted() && index + 1 == walk.counts().lines) {
+            header_line(index, lines);
+            if (lines.counted() && index + 1 == lines.header()) {
                 structure_.append(header_);
-                eras_ = walk.counts().eras;
-                regions_ = walk.counts().regions;
-                data_.header_lines = walk.counts().lines;
+                eras_ = lines.eras();
+                regions_ = lines.regions();
+                data_.header_lines = lines.header();
             }
-        } else if (place.role == LayoutWalk::Role::Record) {
-            record[static_cast<std::size_t>(place.line - 1)] = l.text;
-            if (place.line == limits::record_lines) {
+        } else if (l.role == formats::QuestionLine::Role::record) {
+            record[static_cast<std::size_t>(l.at - 1)] = l.line;
+            if (l.at == 1)
+                numbers_ = l.numbers;
+            if (l.at == limits::record_lines) {
                 window_ = record;
                 window_first_ = index + 1 - limits::record_lines;
                 diag_ = &structure_;
-                check_record(place.record, window_first_);
+                check_record(l.record, window_first_);
             }
         }
     }
     Diagnostics found;
     diag_ = &found;
-    QuestionData data = finish(walk);
+    QuestionData data = finish(lines, counts);
     found.renumber([&](int line) { return line > 0 ? shown(line) : line; });
     result_.append(found);
     return data;
 }
 
-QuestionData Checker::finish(const LayoutWalk& walk)
+QuestionData Checker::finish(const formats::QuestionLines& lines, const HeaderCheck& counts)
 {
-    const int count = walk.lines();
+    const int count = lines.lines();
     if (count == 0) {
         diag_->error(0, "the file is empty");
         return {};
@@ -569,7 +571,7 @@ QuestionData Checker::finish(const LayoutWalk& walk)
     if (open_end_ > 0)
         diag_->warning(open_end_, "the last line has no line end; end it with CR LF");
 
-    const HeaderLayout h = walk.header();
+    const HeaderLayout h = counts.header(lines);
     if (h.status == HeaderLayout::Bad) {
         diag_->error(h.bad_line, h.problem + "; the rest of the file cannot be checked");
         return {};
@@ -656,45 +658,60 @@ void Checker::take_program_view()
 
 }  // namespace
 
-std::vector<std::string_view> blank_separated_words(std::string_view line)
+NumberFault number_fault(std::string_view word, const integer::Read& read)
 {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_formatted_blank(line[i]))
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && !is_formatted_blank(line[i]))
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
+    if (!all_ascii_digits(word))
+        return NumberFault::not_number;
+    if (read.base == 8 && word.size() > 1)
+        return NumberFault::leading_zero;
+    if (read.status != integer::Read::ok)
+        return NumberFault::too_large;
+    return NumberFault::none;
+}
+
+bool HeaderCheck::see(const formats::QuestionLine& line)
+{
+    if (bad() || line.count == formats::QuestionLine::Count::none)
+        return !bad();
+    const std::string what = line.count == formats::QuestionLine::Count::eras ? "eras" : "regions";
+    const auto& words = line.line.words;
+    if (words.empty())
+        problem_ = "this line should hold the number of " + what + " but is empty";
+    else if (const NumberFault fault = number_fault(words[0], line.numbers[0]); fault != NumberFault::none)
+        problem_ = describe_number_problem(ascii_or_hex(words[0]), fault, "the number of " + what);
+    else
+        return true;
+    bad_line_ = line.line.at.line;
+    return false;
+}
+
+HeaderLayout HeaderCheck::header(const formats::QuestionLines& lines) const
+{
+    HeaderLayout h;
+    h.eras = std::max(lines.eras(), 0);
+    h.regions = std::max(lines.regions(), 0);
+    h.lines = lines.header();
+    if (bad()) {
+        h.status = HeaderLayout::Bad;
+        h.bad_line = bad_line_;
+        h.problem = problem_;
+    } else if (!lines.counted() || lines.lines() < lines.header()) {
+        h.status = HeaderLayout::Short;
     }
-    return words;
+    return h;
 }
 
-PlainNumber read_plain_number(std::string_view token)
+std::string describe_number_problem(const std::string& shown, NumberFault fault, const std::string& what)
 {
-    if (!all_ascii_digits(token))
-        return {PlainNumber::NotNumber, 0};
-    const integer::Read r = integer::read(token);
-    if (r.base == 8 && token.size() > 1)
-        return {PlainNumber::LeadingZero, 0};
-    if (r.status != integer::Read::ok)
-        return {PlainNumber::TooLarge, 0};
-    return {PlainNumber::Ok, r.value};
-}
-
-std::string describe_number_problem(const std::string& shown, PlainNumber::Kind kind, const std::string& what)
-{
-    switch (kind) {
-    case PlainNumber::NotNumber:
+    switch (fault) {
+    case NumberFault::not_number:
         return what + " must be a number written with the digits 0-9, but this line has " + shown;
-    case PlainNumber::LeadingZero:
+    case NumberFault::leading_zero:
         return what + ' ' + shown +
                " starts with 0; write it without leading zeros (the program would read it as an octal number)";
-    case PlainNumber::TooLarge:
+    case NumberFault::too_large:
         return what + ' ' + shown + " is far too large";
-    case PlainNumber::Ok:
+    case NumberFault::none:
         break;
     }
     return {};
@@ -725,59 +742,6 @@ QuestionData read_question_data(std::string_view bytes, Cp932& cp, Diagnostics& 
                                 const std::function<int(int)>& line_of)
 {
     return Checker(bytes, cp, diag, line_of).run();
-}
-
-LayoutWalk::Place LayoutWalk::next(std::string_view text)
-{
-    const int index = count_++;
-    if (bad())
-        return {Role::After};
-    if (counted_ < 2) {
-        // The era count on line 3, the region count just after the eras.
-        const bool eras = counted_ == 0;
-        if (index != (eras ? 2 : 3 + layout_.eras))
-            return {Role::Header};
-        const char* what = eras ? "eras" : "regions";
-        const auto words = blank_separated_words(text);
-        const PlainNumber n = words.empty() ? PlainNumber{PlainNumber::NotNumber, 0} : read_plain_number(words[0]);
-        if (words.empty() || n.kind != PlainNumber::Ok) {
-            layout_.status = HeaderLayout::Bad;
-            layout_.bad_line = index + 1;
-            layout_.problem = words.empty() ? std::string("this line should hold the number of ") + what + " but is empty"
-                                            : describe_number_problem(ascii_or_hex(words[0]), n.kind,
-                                                                      std::string("the number of ") + what);
-            return {Role::Header};
-        }
-        (eras ? layout_.eras : layout_.regions) = n.value;
-        if (++counted_ == 2)
-            layout_.lines = layout_.eras + layout_.regions + 4;
-        return {Role::Header};
-    }
-    if (index < layout_.lines)
-        return {Role::Header};
-    const int per_record = separator_ + limits::record_lines;
-    const int record = (index - layout_.lines) / per_record;
-    if (record >= limits::questions)
-        return {Role::After};
-    const int at = (index - layout_.lines) % per_record;
-    if (at < separator_)
-        return {Role::Separator, record + 1};
-    return {Role::Record, record + 1, at - separator_ + 1};
-}
-
-HeaderLayout LayoutWalk::header() const
-{
-    HeaderLayout h = layout_;
-    if (!bad() && (!counted() || count_ < layout_.lines))
-        h.status = HeaderLayout::Short;
-    return h;
-}
-
-int LayoutWalk::complete_records() const
-{
-    if (header().status != HeaderLayout::Ok)
-        return 0;
-    return std::min(limits::questions, (count_ - layout_.lines) / (separator_ + limits::record_lines));
 }
 
 }  // namespace ktdtool

@@ -1,4 +1,5 @@
-// The question data file: its layout, its limits and a reader that checks them.
+// The question data file's limits, and the checks of its lines and of the program's
+// reading over what formats/questiondata.h reads.
 //
 // The file is Shift-JIS with CR LF line ends: two free lines, the era count and one era
 // name per line, the region count and one region name per line, then 300 records of
@@ -6,8 +7,10 @@
 // Anything after the 300th record is ignored by the program.
 #pragma once
 
-#include "text/cp932_chars.h"
 #include "formats/diagnostics.h"
+#include "formats/questiondata.h"
+#include "text/cp932_chars.h"
+#include "text/integer.h"
 
 #include <array>
 #include <functional>
@@ -35,13 +38,11 @@ inline constexpr std::size_t answer_shown = 30; // the candidate box
 inline constexpr std::size_t sentence = 99;
 }  // namespace limits
 
-// A count or record number as the program reads it: plain decimal digits. Leading
-// zeros would make the program read the number as octal.
-struct PlainNumber {
-    enum Kind { Ok, NotNumber, LeadingZero, TooLarge } kind;
-    int value;
-};
-PlainNumber read_plain_number(std::string_view token);
+// The tool's rule for a count or a record's number, over what the integer grammar read of
+// the whole word: plain decimal digits, without leading zeros (which the program would
+// read as an octal number), within the program's range.
+enum class NumberFault { none, not_number, leading_zero, too_large };
+NumberFault number_fault(std::string_view word, const integer::Read& read);
 
 // Where the header ends, from the two count lines; the records start after
 // eras + regions + 4 lines. Only the shape is checked here, not the limits.
@@ -54,34 +55,19 @@ struct HeaderLayout {
     std::string problem;  // what is wrong there, in words
 };
 
-// Where each line of a question file stands, told line by line as the file is read:
-// the header, then up to 300 records of four lines (in the source each after
-// `separator` empty lines), then whatever follows, which the program ignores.
-class LayoutWalk {
+// The counts by the tool's rule, line by line as the reader gives them: once a count
+// breaks it, the layout of the rest of the file is unknown.
+class HeaderCheck {
 public:
-    enum class Role { Header, Separator, Record, After };
-    struct Place {
-        Role role;
-        int record = 0;   // 1-based, for Separator and Record
-        int line = 0;     // 1-based line within the record, for Record
-    };
-
-    explicit LayoutWalk(int separator) : separator_(separator) {}
-    Place next(std::string_view text);   // the place of the next line
-
-    int lines() const { return count_; }                     // lines seen so far
-    bool counted() const { return counted_ == 2; }           // both counts read
-    bool bad() const { return layout_.status == HeaderLayout::Bad; }
-    const HeaderLayout& counts() const { return layout_; }   // as far as read
-    // The header as the lines seen so far leave it: Short until all of it was seen.
-    HeaderLayout header() const;
-    int complete_records() const;
+    // Checks the count `line` holds, if it holds one; false once a count was bad.
+    bool see(const formats::QuestionLine& line);
+    bool bad() const { return bad_line_ != 0; }
+    // The header as the lines read so far leave it: Short until all of it was read.
+    HeaderLayout header(const formats::QuestionLines& lines) const;
 
 private:
-    int separator_;
-    int count_ = 0;
-    int counted_ = 0;
-    HeaderLayout layout_;
+    int bad_line_ = 0;
+    std::string problem_;
 };
 
 struct QuestionRecord {
@@ -109,8 +95,7 @@ QuestionData read_question_data(std::string_view bytes, Cp932& cp, Diagnostics& 
 QuestionData read_question_data(std::string_view bytes, Cp932& cp, Diagnostics& diag,
                                 const std::function<int(int)>& line_of);
 
-std::vector<std::string_view> blank_separated_words(std::string_view line);
-std::string describe_number_problem(const std::string& shown, PlainNumber::Kind kind, const std::string& what);
+std::string describe_number_problem(const std::string& shown, NumberFault fault, const std::string& what);
 std::string ascii_or_hex(std::string_view token);   // 'text' when printable ASCII, else its bytes
 std::string ordinal(int n);                         // "23rd"
 

@@ -1,7 +1,7 @@
 #include "formats/question_source.h"
 
 #include "formats/question_check.h"
-#include "formats/textfile.h"
+#include "formats/questiondata.h"
 
 #include <map>
 #include <string>
@@ -65,24 +65,20 @@ bool encode_source(std::string_view source, std::string& out, Cp932& cp, Diagnos
     }
 
     // Lines at LF; a CR before the LF (a source saved with CR LF ends) is accepted.
-    LayoutWalk walk(1);
+    formats::QuestionLines lines(s, formats::TextLines::Breaks::lf, 1);
+    HeaderCheck counts;
     Diagnostics structure;   // reported only when every character could be written
     std::map<std::string, Altered> altered;
     int crlf = 0;
     std::string converted;
-    for (std::size_t start = 0; start < s.size();) {
-        std::size_t end = s.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last)
-            end = s.size();
-        std::string_view line = s.substr(start, end - start);
-        if (!last && !line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+    formats::QuestionLine l;
+    while (lines.next(l)) {
+        const std::string_view line = l.line.text;
+        if (l.line.end == formats::LineEnd::CrLf)
             ++crlf;
-        }
-        start = end + 1;
-        const int number = walk.lines() + 1;
-        const LayoutWalk::Place place = walk.next(line);
+        const int number = l.line.at.line;
+        // Past a count that breaks the rule the layout is unknown.
+        const auto role = counts.see(l) ? l.role : formats::QuestionLine::Role::after;
 
         converted.clear();
         for (std::size_t i = 0; i < line.size();) {
@@ -118,18 +114,18 @@ bool encode_source(std::string_view source, std::string& out, Cp932& cp, Diagnos
         }
 
         // The first line out of structure stops the search: every line after it would be wrong too.
-        if (place.role == LayoutWalk::Role::Separator) {
+        if (role == formats::QuestionLine::Role::separator) {
             if (!line.empty() && structure.errors() == 0)
-                structure.error(number, "record " + std::to_string(place.record) +
+                structure.error(number, "record " + std::to_string(l.record) +
                                             " must begin with one empty line, but this line holds '" +
                                             std::string(line) +
                                             "' (each record is an empty line and then exactly four lines; is a line "
                                             "missing or one too many above?)");
             continue;
         }
-        if (place.role == LayoutWalk::Role::Record && line.empty() && structure.errors() == 0)
-            structure.error(number, "this empty line is line " + std::to_string(place.line) + " of record " +
-                                        std::to_string(place.record) +
+        if (role == formats::QuestionLine::Role::record && line.empty() && structure.errors() == 0)
+            structure.error(number, "this empty line is line " + std::to_string(l.at) + " of record " +
+                                        std::to_string(l.record) +
                                         "; each record is one empty line and then exactly four lines of text (is "
                                         "there an empty line too many, or a line missing above?)");
         out += converted;
@@ -143,7 +139,7 @@ bool encode_source(std::string_view source, std::string& out, Cp932& cp, Diagnos
     report_altered(altered, diag);
     if (diag.errors() > 0)
         return false;
-    const HeaderLayout h = walk.header();
+    const HeaderLayout h = counts.header(lines);
     if (h.status == HeaderLayout::Bad) {
         diag.error(h.bad_line, h.problem);
         return false;
@@ -163,21 +159,21 @@ bool encode_source(std::string_view source, std::string& out, Cp932& cp, Diagnos
 bool decode_data(std::string_view data, std::string& out, Cp932& cp, Diagnostics& diag)
 {
     out.clear();
-    LineReader reader(data);
-    LayoutWalk walk(0);
+    formats::QuestionLines lines(data, formats::TextLines::Breaks::editor, 0);
+    HeaderCheck counts;
     // The data file as the written source encodes again: the same lines with CR LF ends.
     std::string again;
     std::map<std::string, Altered> altered;
     int bare = 0, first_bare = 0;
-    TextLine l;
-    while (reader.next(l)) {
-        const int number = walk.lines() + 1;
-        const LayoutWalk::Place place = walk.next(l.text);
-        if ((l.end == LineEnd::Lf || l.end == LineEnd::Cr) && bare++ == 0)
+    formats::QuestionLine l;
+    while (lines.next(l)) {
+        const int number = l.line.at.line;
+        const bool laid_out = counts.see(l);
+        if ((l.line.end == formats::LineEnd::Lf || l.line.end == formats::LineEnd::Cr) && bare++ == 0)
             first_bare = number;
-        if (place.role == LayoutWalk::Role::Record && place.line == 1)
+        if (laid_out && l.role == formats::QuestionLine::Role::record && l.at == 1)
             out += '\n';
-        const std::string_view line = l.text;
+        const std::string_view line = l.line.text;
         for (std::size_t i = 0; i < line.size();) {
             const std::size_t len = sjis_char_length(line, i);
             if (len == 0) {
@@ -205,7 +201,7 @@ bool decode_data(std::string_view data, std::string& out, Cp932& cp, Diagnostics
             i += len;
         }
         again += line;
-        if (l.end != LineEnd::None) {
+        if (l.line.end != formats::LineEnd::None) {
             out += '\n';
             again += "\r\n";
         }
@@ -217,7 +213,7 @@ bool decode_data(std::string_view data, std::string& out, Cp932& cp, Diagnostics
     report_altered(altered, diag);
     if (diag.errors() > 0)
         return false;
-    const HeaderLayout h = walk.header();
+    const HeaderLayout h = counts.header(lines);
     if (h.status == HeaderLayout::Bad) {
         diag.error(h.bad_line, h.problem + "; the records cannot be found");
         return false;

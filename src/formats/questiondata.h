@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <functional>
 #include <streambuf>
+#include <string_view>
 #include <vector>
 
 #include "formats/recordfiles.h"
 #include "formats/textscan.h"
+#include "text/integer.h"
 
 namespace formats {
 
@@ -62,5 +64,43 @@ struct RecordTexts {
 // stopped.
 Place read_question_texts(std::streambuf& in, int header, int records,
                           const std::function<void(int, const RecordTexts&)>& each, std::size_t keep = kKeep);
+
+// The file laid out line by line, for the checks that name what stands where: each line
+// with its words (TextLines) and where the layout puts it. The two counts are the first
+// words of their lines (the era count's line 3, the region count's the line after the era
+// names), each read whole by the integer grammar; the 300 records follow the header,
+// each after `separator` empty lines (one in the UTF-8 source). Until both counts are
+// read every line is a header line.
+struct QuestionLine {
+    enum class Role { header, separator, record, after } role = Role::header;
+    enum class Count { none, eras, regions } count = Count::none;   // the line the count is read from
+    int record = 0;   // 1-based, for separator and record lines
+    int at = 0;       // 1-based line within the record
+    TextLine line;
+    // The first words as the integer grammar reads each: a count line's first, the era,
+    // region and importance of a record's first line.
+    std::array<integer::Read, 3> numbers{};
+};
+
+class QuestionLines {
+public:
+    // The lines are views into `bytes`, which must outlive the reader.
+    QuestionLines(std::string_view bytes, TextLines::Breaks breaks, int separator)
+        : lines_(bytes, breaks), separator_(separator)
+    {
+    }
+    bool next(QuestionLine& line);
+
+    int lines() const { return lines_.lines(); }   // lines given so far
+    int eras() const { return eras_; }             // -1 until read
+    int regions() const { return regions_; }
+    bool counted() const { return regions_ >= 0; }
+    int header() const { return counted() ? header_lines(eras_, regions_) : 0; }
+
+private:
+    TextLines lines_;
+    int separator_;
+    int eras_ = -1, regions_ = -1;
+};
 
 } // namespace formats

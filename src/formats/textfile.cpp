@@ -12,30 +12,6 @@
 
 namespace ktdtool {
 
-bool LineReader::next(TextLine& line)
-{
-    if (pos_ >= data_.size())
-        return false;
-    const std::size_t end = data_.find_first_of("\r\n", pos_);
-    if (end == std::string_view::npos) {
-        line = {data_.substr(pos_), LineEnd::None};
-        pos_ = data_.size();
-        return true;
-    }
-    line.text = data_.substr(pos_, end - pos_);
-    if (data_[end] == '\n') {
-        line.end = LineEnd::Lf;
-        pos_ = end + 1;
-    } else if (end + 1 < data_.size() && data_[end + 1] == '\n') {
-        line.end = LineEnd::CrLf;
-        pos_ = end + 2;
-    } else {
-        line.end = LineEnd::Cr;
-        pos_ = end + 1;
-    }
-    return true;
-}
-
 namespace {
 
 std::string too_long(const std::string& path, const std::string& size, std::size_t limit)

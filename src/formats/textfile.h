@@ -1,32 +1,11 @@
-// Bounded whole-file reads and the lines of a text, one at a time. Files are written
-// through the program's own writer, dos/atomic_file.h.
+// Bounded whole-file reads. Files are written through the program's own writer,
+// dos/atomic_file.h.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace ktdtool {
-
-enum class LineEnd { CrLf, Lf, Cr, None };
-
-struct TextLine {
-    std::string_view text;   // without its line end; a view into the text being read
-    LineEnd end;
-};
-
-// Gives the lines of a text in order, split at CR LF, a bare LF or a bare CR, as a text
-// editor shows them. A last line without a line end is given (with LineEnd::None); an
-// empty text has no lines.
-class LineReader {
-public:
-    explicit LineReader(std::string_view data) : data_(data) {}
-    bool next(TextLine& line);
-
-private:
-    std::string_view data_;
-    std::size_t pos_ = 0;
-};
 
 // No file this tool reads comes near this size; a larger one (or an endless device) is
 // refused before it can take the memory.

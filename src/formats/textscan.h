@@ -15,6 +15,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace formats {
 
@@ -64,6 +65,36 @@ private:
     std::size_t pos_ = 0;
     bool ended_line_ = false;   // the last byte taken ended a line
     Place last_;
+};
+
+// The same text as lines, for the checks that name what stands on which line.
+enum class LineEnd { CrLf, Lf, Cr, None };
+
+struct TextLine {
+    std::string_view text;   // without its line end; a view into the text read
+    LineEnd end = LineEnd::None;
+    Place at;                // its number and its bytes, the line end left out
+    // Its words: the runs between the blanks a formatted read skips inside a line
+    // (blank, tab, vertical tab, form feed). A NUL stays in its word.
+    std::vector<std::string_view> words;
+};
+
+// Gives the lines of a text in order: split at CR LF, a bare LF or a bare CR, as a text
+// editor shows them (`Breaks::editor`), or only at LF with a CR just before it dropped
+// (`Breaks::lf`, LineEnd::CrLf), as a UTF-8 source is read. A last line without a line
+// end is given (LineEnd::None); an empty text has no lines.
+class TextLines {
+public:
+    enum class Breaks { editor, lf };
+    explicit TextLines(std::string_view text, Breaks breaks = Breaks::editor) : text_(text), breaks_(breaks) {}
+    bool next(TextLine& line);
+    int lines() const { return count_; }   // lines given so far
+
+private:
+    std::string_view text_;
+    Breaks breaks_;
+    std::size_t pos_ = 0;
+    int count_ = 0;
 };
 
 // A stream buffer over bytes held in memory, for reading them with TextScan.

@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "formats/environment.h"
+#include "formats/questiondata.h"
 #include "formats/recordfiles.h"
 #include "formats/textscan.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -68,6 +73,91 @@ TEST(TextScan, PlacesGiveTheLineAndBytesOfEachItem)
     std::string w;
     EXPECT_FALSE(in.read_word(w));
     EXPECT_EQ(in.lines(), 5);   // the final line end starts no line
+}
+
+// The same text as an editor shows its lines, and as a UTF-8 source is read (at LF only).
+TEST(TextLines, SplitAsAnEditorOrAtLfWithTheirEndsWordsAndPlaces)
+{
+    const std::string text = "a b\r\n\tc\0d\ve\rf\ng\r\r\nlast"s;
+    using E = formats::LineEnd;
+    struct Want { std::string_view text; E end; std::size_t begin; std::vector<std::string_view> words; };
+    const std::vector<Want> editor = {{"a b", E::CrLf, 0, {"a", "b"}},
+                                      {"\tc\0d\ve"sv, E::Cr, 5, {"c\0d"sv, "e"}},
+                                      {"f", E::Lf, 12, {"f"}},
+                                      {"g", E::Cr, 14, {"g"}},
+                                      {"", E::CrLf, 16, {}},
+                                      {"last", E::None, 18, {"last"}}};
+    const std::vector<Want> lf = {{"a b", E::CrLf, 0, {"a", "b"}},
+                                  {"\tc\0d\ve\rf"sv, E::Lf, 5, {"c\0d"sv, "e\rf"}},
+                                  {"g\r", E::CrLf, 14, {"g\r"}},
+                                  {"last", E::None, 18, {"last"}}};
+    for (const auto& [breaks, want] : {std::pair{formats::TextLines::Breaks::editor, editor},
+                                       std::pair{formats::TextLines::Breaks::lf, lf}}) {
+        formats::TextLines lines(text, breaks);
+        formats::TextLine l;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_TRUE(lines.next(l)) << i;
+            EXPECT_EQ(l.text, want[i].text) << i;
+            EXPECT_EQ(l.end, want[i].end) << i;
+            EXPECT_EQ(l.at.line, static_cast<int>(i) + 1);
+            EXPECT_EQ(l.at.begin, want[i].begin) << i;
+            EXPECT_EQ(l.at.end, want[i].begin + want[i].text.size()) << i;
+            EXPECT_EQ(l.words, want[i].words) << i;
+        }
+        EXPECT_FALSE(lines.next(l));
+        EXPECT_EQ(lines.lines(), static_cast<int>(want.size()));
+    }
+    formats::TextLines none("");
+    formats::TextLine l;
+    EXPECT_FALSE(none.next(l));
+}
+
+// The counts are each the first word of its line, read whole by the integer grammar; the
+// records follow the header, each after the separator lines.
+TEST(QuestionLines, CountsPlaceTheRecordsAndAWordNotReadWholeIsNoCount)
+{
+    using R = formats::QuestionLine::Role;
+    {
+        const std::string source = "t1\nt2\n2 x\nera\nera\n1\nregion\n\n0 1 010\ny e\n";
+        formats::QuestionLines lines(source, formats::TextLines::Breaks::lf, 1);
+        formats::QuestionLine q;
+        std::vector<std::pair<R, int>> roles;
+        while (lines.next(q)) {
+            roles.emplace_back(q.role, q.at);
+            const auto count = q.line.at.line == 3 ? formats::QuestionLine::Count::eras
+                               : q.line.at.line == 6 ? formats::QuestionLine::Count::regions
+                                                     : formats::QuestionLine::Count::none;
+            EXPECT_EQ(q.count, count) << q.line.at.line;
+            if (q.role == R::record && q.at == 1) {
+                EXPECT_EQ(q.record, 1);
+                EXPECT_EQ(q.numbers[1].value, 1);
+                EXPECT_EQ(q.numbers[2].value, 8);   // octal
+                EXPECT_EQ(q.numbers[2].base, 8);
+            }
+        }
+        EXPECT_EQ(lines.eras(), 2);
+        EXPECT_EQ(lines.regions(), 1);
+        EXPECT_EQ(lines.header(), 7);
+        const std::vector<std::pair<R, int>> want = {{R::header, 0}, {R::header, 0}, {R::header, 0}, {R::header, 0},
+                                                     {R::header, 0}, {R::header, 0}, {R::header, 0},
+                                                     {R::separator, 0}, {R::record, 1}, {R::record, 2}};
+        EXPECT_EQ(roles, want);
+    }
+    for (const char* count : {"08", "0x", "12abc", "-1", "", "99999"}) {
+        const std::string file = "t1\r\nt2\r\n" + std::string(count) + "\r\nera\r\n";
+        formats::QuestionLines lines(file, formats::TextLines::Breaks::editor, 0);
+        formats::QuestionLine q;
+        while (lines.next(q)) EXPECT_EQ(q.role, R::header);
+        EXPECT_FALSE(lines.counted()) << count;
+        EXPECT_EQ(lines.eras(), -1) << count;
+    }
+    // After the 300th record the lines are the program's to ignore.
+    std::string file = "t\r\nt\r\n0\r\n0\r\n";
+    for (int i = 0; i < formats::kQuestions * formats::kRecordLines + 1; ++i) file += "w\r\n";
+    formats::QuestionLines lines(file, formats::TextLines::Breaks::editor, 0);
+    formats::QuestionLine q;
+    while (lines.next(q)) {}
+    EXPECT_EQ(q.role, R::after);
 }
 
 TEST(Environment, ReadsUpToEightValuesAndWritesEightLines)

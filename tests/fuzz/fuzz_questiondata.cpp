@@ -22,7 +22,7 @@
 #include "formats/question_check.h"
 #include "formats/diagnostics.h"
 #include "formats/record_check.h"
-#include "formats/textfile.h"
+#include "formats/questiondata.h"
 #include "text/cp932.h"
 
 namespace {
@@ -34,20 +34,15 @@ constexpr std::array<std::string_view, 4> kPlainRecord = {"0 0 0\r\n", "1 e\r\n"
 // The short form: the input's last record is completed and plain records follow.
 void add_plain_records(std::string& file)
 {
-    ktdtool::LineReader reader(file);
-    ktdtool::LayoutWalk walk(0);
-    ktdtool::TextLine line{};
+    formats::QuestionLines lines(file, formats::TextLines::Breaks::editor, 0);
+    formats::QuestionLine line;
     bool open_end = false;
-    while (reader.next(line)) {
-        walk.next(line.text);
-        open_end = line.end == ktdtool::LineEnd::None;
-    }
-    const int own = walk.lines();
+    while (lines.next(line)) open_end = line.line.end == formats::LineEnd::None;
+    const int own = lines.lines();
     if (open_end) file += "\r\n";
-    const auto header = walk.header();
     constexpr int kLines = ktdtool::limits::record_lines;
-    if (header.status == ktdtool::HeaderLayout::Ok)
-        for (int k = (own - header.lines) % kLines; k > 0 && k < kLines; ++k) file += kPlainRecord[k];
+    if (lines.counted() && own >= lines.header())
+        for (int k = (own - lines.header()) % kLines; k > 0 && k < kLines; ++k) file += kPlainRecord[k];
     for (int i = 0; i < ktdtool::limits::questions; ++i)
         for (const auto line : kPlainRecord) file += line;
 }
