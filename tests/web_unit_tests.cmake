@@ -16,7 +16,7 @@ target_include_directories(ktd_web_gtest PRIVATE ${KTD_GTEST_SOURCE})
 add_executable(ktd_web_tests EXCLUDE_FROM_ALL
   tests/text/cp932_test.cpp tests/text/integer_test.cpp tests/text/sjis_test.cpp
   tests/data/textio_test.cpp tests/formats/textscan_test.cpp tests/host/settings_test.cpp
-  tests/host/web_inflate_test.cpp)
+  tests/host/web_inflate_test.cpp tests/formats/deflate_test.cpp)
 set_target_properties(ktd_web_tests PROPERTIES SUFFIX ".js")
 target_compile_options(ktd_web_tests PRIVATE ${KTD_WARN_FLAGS})
 target_include_directories(ktd_web_tests PRIVATE tests)

@@ -1,5 +1,6 @@
 #include "formats/class_page.h"
 
+#include "formats/deflate.h"
 #include "formats/html.h"
 #include "text/cp932_chars.h"
 
@@ -65,7 +66,7 @@ bool make_class_page(std::string_view page, std::string_view data, std::string_v
         i += len;
     }
     std::string made(page);
-    if (!replace_text(made, kQuestionElement, "</script>", base64(data), error) ||
+    if (!replace_text(made, kQuestionElement, "</script>", base64(host::zip::deflate(data)), error) ||
         !replace_text(made, "<title>", "</title>", html_escaped(title), error))
         return false;
     out = std::move(made);

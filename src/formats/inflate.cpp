@@ -1,28 +1,14 @@
 #include "formats/inflate.h"
 
+#include "formats/deflate_tables.h"
+
 #include <array>
 #include <cstdint>
 
 namespace host::zip {
 namespace {
 
-constexpr int kMaxBits = 15;
-constexpr int kLiteralCodes = 288, kDistanceCodes = 32, kLengthCodes = 19;
-constexpr int kEndOfBlock = 256;
-
-// Lengths 3..258 and distances 1..32768: a base and a count of extra bits for each code.
-constexpr std::array<std::uint16_t, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint16_t, 30> kDistanceBase{1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                                      33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                                      1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
-constexpr std::array<std::uint8_t, 30> kDistanceExtra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                      6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-// The order in which a dynamic block gives the code lengths of its code-length code.
-constexpr std::array<std::uint8_t, kLengthCodes> kLengthOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                              11, 4,  12, 3, 13, 2, 14, 1, 15};
+using namespace deflate_tables;
 
 // Reads the stream's bits, least significant first. Past the end it gives zeros and
 // remembers that it ran out; the decoder checks that before it trusts what it read.
@@ -142,9 +128,9 @@ private:
     bool fixed() {
         static const std::array<Code, 2> codes = [] {
             std::array<std::uint8_t, kLiteralCodes> lit{};
-            for (int s = 0; s < kLiteralCodes; ++s) lit[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+            for (int s = 0; s < kLiteralCodes; ++s) lit[s] = static_cast<std::uint8_t>(fixed_literal_length(s));
             std::array<std::uint8_t, kDistanceCodes> dist{};
-            dist.fill(5);
+            dist.fill(kFixedDistanceLength);
             std::array<Code, 2> c;
             c[0].build(lit.data(), kLiteralCodes);
             c[1].build(dist.data(), kDistanceCodes);

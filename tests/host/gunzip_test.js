@@ -1,12 +1,13 @@
 // The page's fallback inflater against node's zlib: every kind of deflate block, long
-// matches, and damaged members refused.
+// matches, as gzip members and as raw streams, and damaged members refused.
 //   node gunzip_test.js SRC/src/host/web/gunzip.js
 'use strict';
 const fs = require('fs');
 const zlib = require('zlib');
 const assert = require('assert');
 
-const ktdGunzip = new Function(fs.readFileSync(process.argv[2], 'utf8') + '\nreturn ktdGunzip;')();
+const { ktdGunzip, ktdInflate } =
+  new Function(fs.readFileSync(process.argv[2], 'utf8') + '\nreturn { ktdGunzip, ktdInflate };')();
 
 // Text that repeats at every distance, and bytes that do not compress.
 let text = '';
@@ -30,6 +31,8 @@ for (const { name, opts } of settings) {
     const packed = zlib.gzipSync(d, opts);
     try {
       assert.ok(Buffer.from(ktdGunzip(packed)).equals(d));
+      // The same as a raw stream, whose size the inflater does not know beforehand.
+      assert.ok(Buffer.from(ktdInflate(zlib.deflateRawSync(d, opts))).equals(d));
     } catch (e) {
       failures++;
       console.error(`${name}, ${d.length} bytes: ${e.message}`);

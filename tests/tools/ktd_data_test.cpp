@@ -22,6 +22,7 @@
 
 #include "formats/question_sheet.h"
 #include "formats/class_page.h"
+#include "formats/inflate.h"
 #include "support/process.h"
 #include "text/sjis_literal.h"
 
@@ -40,6 +41,33 @@ struct Both {
 Both operator+(const Both& a, const Both& b) { return {a.sjis + b.sjis, a.utf8 + b.utf8}; }
 Both ascii(const std::string& s) { return {s, s}; }
 #define BOTH(s) Both{s ""_sj, from_u8(u8##s)}
+
+// What a page's question element holds: its base64 decoded and inflated ("?" when it
+// is not a page with that element, or does not decode).
+std::string questions_in(const std::string& page)
+{
+    const std::size_t at = page.find(ktdtool::kQuestionElement);
+    if (at == std::string::npos)
+        return "?";
+    const std::size_t start = at + ktdtool::kQuestionElement.size();
+    const std::string text = page.substr(start, page.find("</script>", start) - start);
+    static constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string packed;
+    unsigned v = 0;
+    int bits = 0;
+    for (const char c : text) {
+        if (c == '=')
+            break;
+        const std::size_t d = digits.find(c);
+        if (d == std::string_view::npos)
+            return "?";
+        v = v << 6 | static_cast<unsigned>(d);
+        if ((bits += 6) >= 8)
+            packed += static_cast<char>(v >> (bits -= 8) & 0xFF);
+    }
+    std::string out;
+    return host::zip::inflate(packed, 1 << 24, out) ? out : "?";
+}
 
 Both repeat(const Both& b, int n)
 {
@@ -784,9 +812,16 @@ TEST(ClassPage, ReplacesTheQuestionDataAndTheEscapedTitle)
     const std::string page = std::string("<html><head><title>トキノワタリ帖</title></head><body>") +
                              std::string(ktdtool::kQuestionElement) + "QUJD</script><script>x</script></body></html>";
     std::string out, error;
-    ASSERT_TRUE(ktdtool::make_class_page(page, "\x01\xff" "ab", "3年B組 <世界史> & \"年号\"", out, error)) << error;
-    EXPECT_EQ(out, std::string("<html><head><title>3年B組 &lt;世界史&gt; &amp; &quot;年号&quot;</title></head><body>") +
-                       std::string(ktdtool::kQuestionElement) + "Af9hYg==</script><script>x</script></body></html>");
+    const std::string data = "\x01\xff" "ab" + std::string(300, 'q');
+    ASSERT_TRUE(ktdtool::make_class_page(page, data, "3年B組 <世界史> & \"年号\"", out, error)) << error;
+    const std::string head = "<html><head><title>3年B組 &lt;世界史&gt; &amp; &quot;年号&quot;</title></head><body>" +
+                             std::string(ktdtool::kQuestionElement);
+    const std::string tail = "</script><script>x</script></body></html>";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    ASSERT_GE(out.size(), head.size() + tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(questions_in(out), data);
+    EXPECT_LT(out.size(), head.size() + tail.size() + 40) << "the questions are not compressed";
     EXPECT_EQ(ktdtool::base64("abc") + ktdtool::base64("abcd") + ktdtool::base64(""), "YWJjYWJjZA==");
 
     // A page without the element, or with it twice, and a title of two lines are refused.
@@ -804,8 +839,9 @@ TEST_F(KtdDataSheet, PageCarriesTheCheckedQuestionsOrNothing)
     const std::string csv = path("kotoden.csv");
     ToolRun r = run_tool({"page", csv, "--title", "1組", "--template", tmpl, "--out", path("class.html")});
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(read(path("class.html")), "<title>1組</title>" + std::string(ktdtool::kQuestionElement) +
-                                            ktdtool::base64(read(dat_)) + "</script>");
+    const std::string made = read(path("class.html"));
+    EXPECT_EQ(made.substr(0, made.find(ktdtool::kQuestionElement)), "<title>1組</title>");
+    EXPECT_EQ(questions_in(made), read(dat_));
 
     // A question file with an error is refused with the messages of check.
     Rows rows = rows_;

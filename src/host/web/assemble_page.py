@@ -4,10 +4,9 @@
 The program's WebAssembly (a base64 data URL inside Emscripten's single-file build, with the
 embedded files in its data) is taken out of its script, compressed with gzip and put, as
 base64, into an element of its own, which page.js unpacks and compiles. The question data
-goes, as base64, into an element of its own too, so that a class page can replace it
-without a build (ktd-data page).
+is left to ktd-data page, which writes it into its own element as a class page does.
 
-  assemble_page.py TEMPLATE OUT PROGRAM_SCRIPT QUESTION_DATA PAGE_SCRIPT...
+  assemble_page.py TEMPLATE OUT PROGRAM_SCRIPT PAGE_SCRIPT...
 """
 
 import base64
@@ -19,7 +18,7 @@ import sys
 WASM_URL = 'wasmBinaryFile="data:application/octet-stream;base64,'
 
 
-def main(template, out, program_script, question_data, *page_scripts):
+def main(template, out, program_script, *page_scripts):
     page = open(template, encoding="utf-8").read()
     program = open(program_script, encoding="utf-8").read()
     at = program.find(WASM_URL)
@@ -31,14 +30,13 @@ def main(template, out, program_script, question_data, *page_scripts):
     # Never fetched: page.js hands the program its compiled module (Module.instantiateWasm).
     program = program[:at] + 'wasmBinaryFile="ktd-web.wasm' + program[end:]
     packed = base64.b64encode(gzip.compress(wasm, compresslevel=9, mtime=0)).decode("ascii")
-    questions = base64.b64encode(open(question_data, "rb").read()).decode("ascii")
     scripts = "\n".join(open(p, encoding="utf-8").read() for p in page_scripts)
 
     def script_text(s):
         # Inside a script element, "</script" would end it; in JavaScript "<\/" is the same.
         return s.replace("</script", "<\\/script")
     parts = {"/*PAGE_SCRIPT*/": script_text(scripts), "/*PROGRAM_SCRIPT*/": script_text(program),
-             "/*PROGRAM_WASM*/": packed, "/*QUESTION_DATA*/": questions}
+             "/*PROGRAM_WASM*/": packed}
     for key in parts:
         if page.count(key) != 1:
             sys.exit(f"{template}: {key} must be in it once")
@@ -49,6 +47,6 @@ def main(template, out, program_script, question_data, *page_scripts):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 6:
+    if len(sys.argv) < 5:
         sys.exit(__doc__)
     main(*sys.argv[1:])

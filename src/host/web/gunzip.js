@@ -12,8 +12,21 @@ function ktdGunzip(src) {
   if (flags & 2) pos += 2;
   const end = src.length - 8;
   const size = (src[end + 4] | (src[end + 5] << 8) | (src[end + 6] << 16) | (src[end + 7] << 24)) >>> 0;
-  const out = new Uint8Array(size);
+  return ktdInflate(src, pos, end, size);
+}
+
+// Raw deflate in src[pos, end), of `size` bytes, or of any size when it is -1 (the
+// class page's question data).
+function ktdInflate(src, pos = 0, end = src.length, size = -1) {
+  let out = new Uint8Array(size >= 0 ? size : 4 * src.length + 1024);
   let o = 0, buf = 0, nbuf = 0;
+  const room = (n) => {
+    if (o + n <= out.length) return;
+    if (size >= 0) throw new Error('gzip data too long');
+    const grown = new Uint8Array(Math.max(2 * out.length, o + n));
+    grown.set(out);
+    out = grown;
+  };
   const bits = (n) => {
     while (nbuf < n) {
       if (pos >= end) throw new Error('gzip data ends early');
@@ -62,7 +75,8 @@ function ktdGunzip(src) {
       const len = src[pos] | (src[pos + 1] << 8);
       if ((len ^ (src[pos + 2] | (src[pos + 3] << 8))) !== 0xffff) throw new Error('bad stored block');
       pos += 4;
-      if (pos + len > end || o + len > size) throw new Error('bad stored block');
+      if (pos + len > end) throw new Error('bad stored block');
+      room(len);
       out.set(src.subarray(pos, pos + len), o);
       pos += len;
       o += len;
@@ -102,7 +116,7 @@ function ktdGunzip(src) {
     for (;;) {
       let s = decode(lit);
       if (s < 256) {
-        if (o >= size) throw new Error('gzip data too long');
+        room(1);
         out[o++] = s;
       } else if (s === 256) {
         break;
@@ -113,11 +127,12 @@ function ktdGunzip(src) {
         const d = decode(dist);
         if (d >= 30) throw new Error('bad gzip distance');
         const back = DBASE[d] + bits(d < 4 ? 0 : (d >> 1) - 1);
-        if (back > o || o + len > size) throw new Error('bad gzip distance');
+        if (back > o) throw new Error('bad gzip distance');
+        room(len);
         for (let k = 0; k < len; k++, o++) out[o] = out[o - back];
       }
     }
   } while (!last);
-  if (o !== size) throw new Error('gzip data too short');
-  return out;
+  if (size >= 0 && o !== size) throw new Error('gzip data too short');
+  return o === out.length ? out : out.slice(0, o);
 }

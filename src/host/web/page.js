@@ -39,8 +39,17 @@
   })();
 
   // The question data the program starts with, /share/kotoden.dat: its own element, so
-  // that a class page (ktd-data page) carries its own questions in the same page.
-  const questionData = bytesOf(takeText('question-data'));
+  // that a class page (ktd-data page) carries its own questions in the same page; raw
+  // deflate, unpacked by the browser or else by the page (ktdInflate).
+  const questionData = (() => {
+    const packed = bytesOf(takeText('question-data'));
+    try {
+      const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+      return new Response(stream).arrayBuffer().then((b) => new Uint8Array(b), () => ktdInflate(packed));
+    } catch (e) {   // no DecompressionStream, or one without deflate-raw
+      return Promise.resolve(packed).then(ktdInflate);
+    }
+  })();
 
   const settings = {
     get(key, fallback) {
@@ -1192,11 +1201,11 @@
     preInit: [function () {
       FS.mkdir('/data');
       addRunDependency('ktd-questions');
-      memoryReady.then(() => {
+      Promise.all([questionData, memoryReady]).then(([data]) => {
         FS.createPath('/', 'share', true, true);
-        FS.writeFile('/share/kotoden.dat', questionData);
+        FS.writeFile('/share/kotoden.dat', data);
         removeRunDependency('ktd-questions');
-      });
+      }).catch((e) => ktdPage.failed(String(e)));
       addRunDependency('ktd-storage');
       // Put into the program's folder once its memory exists (the in-memory files need
       // it). A start on what could not be read would show and store too little: then the
