@@ -75,40 +75,4 @@ Place read_question_texts(std::streambuf& in, int header, int records,
     return scan.last();
 }
 
-bool QuestionLines::next(QuestionLine& q)
-{
-    if (!lines_.next(q.line)) return false;
-    const int index = lines_.lines() - 1;
-    q.count = QuestionLine::Count::none;
-    q.record = q.at = 0;
-    q.numbers = {};
-    if (!counted()) {
-        q.role = QuestionLine::Role::header;
-        const bool eras = eras_ < 0;
-        if (index != (eras ? 2 : 3 + eras_)) return true;
-        q.count = eras ? QuestionLine::Count::eras : QuestionLine::Count::regions;
-        if (q.line.words.empty()) return true;
-        const integer::Read& r = q.numbers[0] = integer::read(q.line.words[0]);
-        if (r.status == integer::Read::ok && r.used == q.line.words[0].size() && r.value >= 0)
-            (eras ? eras_ : regions_) = r.value;
-        return true;
-    }
-    const int body = index - header();
-    const int per_record = separator_ + kRecordLines;
-    if (body < 0) {
-        q.role = QuestionLine::Role::header;
-    } else if (body / per_record >= kQuestions) {
-        q.role = QuestionLine::Role::after;
-    } else {
-        q.record = body / per_record + 1;
-        q.at = body % per_record - separator_ + 1;
-        q.role = q.at < 1 ? QuestionLine::Role::separator : QuestionLine::Role::record;
-        if (q.at < 1) q.at = 0;
-        if (q.at == 1)
-            for (std::size_t k = 0; k < q.numbers.size() && k < q.line.words.size(); ++k)
-                q.numbers[k] = integer::read(q.line.words[k]);
-    }
-    return true;
-}
-
 } // namespace formats

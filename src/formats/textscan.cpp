@@ -6,7 +6,6 @@ namespace formats {
 
 namespace {
 
-constexpr bool is_line_blank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 constexpr bool is_blank(int c) { return is_line_blank(c) || c == '\n' || c == '\r'; }
 
 } // namespace
@@ -130,37 +129,5 @@ void TextScan::skip_lines(int n)
 }
 
 int TextScan::lines() const { return pos_ == 0 ? 0 : ended_line_ ? line_ - 1 : line_; }
-
-bool TextLines::next(TextLine& line)
-{
-    if (pos_ >= text_.size()) return false;
-    const std::size_t start = pos_;
-    std::size_t end = text_.find_first_of(breaks_ == Breaks::editor ? "\r\n" : "\n", pos_);
-    if (end == std::string_view::npos) {
-        line.end = LineEnd::None;
-        end = pos_ = text_.size();
-    } else if (text_[end] == '\r') {
-        const bool pair = end + 1 < text_.size() && text_[end + 1] == '\n';
-        line.end = pair ? LineEnd::CrLf : LineEnd::Cr;
-        pos_ = end + (pair ? 2 : 1);
-    } else {
-        pos_ = end + 1;
-        line.end = LineEnd::Lf;
-        if (breaks_ == Breaks::lf && end > start && text_[end - 1] == '\r') {
-            --end;
-            line.end = LineEnd::CrLf;
-        }
-    }
-    line.text = text_.substr(start, end - start);
-    line.at = {++count_, start, end};
-    line.words.clear();
-    for (std::size_t i = 0; i < line.text.size();) {
-        while (i < line.text.size() && is_line_blank(line.text[i])) ++i;
-        const std::size_t word = i;
-        while (i < line.text.size() && !is_line_blank(line.text[i])) ++i;
-        if (i > word) line.words.push_back(line.text.substr(word, i - word));
-    }
-    return true;
-}
 
 } // namespace formats

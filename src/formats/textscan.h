@@ -30,6 +30,9 @@ struct Place {
 // it has.
 inline constexpr std::size_t kKeep = 512;
 
+// The blanks a formatted read skips inside a line.
+constexpr bool is_line_blank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
 class TextScan {
 public:
     explicit TextScan(std::streambuf& in, std::size_t keep = kKeep) : in_(in), keep_(keep) {}
