@@ -117,8 +117,9 @@ void question_data(std::string_view bytes)
 {
     Diagnostics diag;
     const ktdtool::QuestionData data = ktdtool::read_question_data(bytes, tool_cp932(), diag);
+    // By its start: other messages quote the file's text, which may hold the same words.
     for (const auto& item : diag.items())
-        ktdtest::check(item.message.find("otherwise than its layout") == std::string::npos,
+        ktdtest::check(!item.message.starts_with("the program reads this line otherwise than its layout"),
                     "the line rules alone keep the program's reading to the layout");
     if (diag.errors() > 0) return;
 
