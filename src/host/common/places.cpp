@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -87,9 +86,14 @@ std::string prepare_data_dir(const Places& p) {
     // Through the one writer, so that an interrupted copy leaves nothing that looks like
     // question data.
     const std::string failed = "cannot copy " + p.bundled_data.string() + " to " + p.data_dir.string() + ": ";
-    std::ifstream in(p.bundled_data, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in || in.bad()) return failed + "cannot read it";
+    // One block read: a character at a time through the stream buffer takes several
+    // milliseconds of the page's first start.
+    std::ifstream in(p.bundled_data, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in && is_file(p.bundled_data) ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) return failed + "cannot read it";
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return failed + "cannot read it";
     std::string error;
     return atomic_file::write(target.c_str(), bytes, &error) ? std::string() : failed + error;
 }

@@ -6,7 +6,10 @@ embedded files in its data) is taken out of its script, compressed with gzip and
 base64, into an element of its own, which page.js unpacks and compiles. The question data
 is left to ktd-data page, which writes it into its own element as a class page does.
 
-  assemble_page.py TEMPLATE OUT PROGRAM_SCRIPT PAGE_SCRIPT...
+  assemble_page.py TEMPLATE OUT PROGRAM_SCRIPT START_SCRIPTS... -- PAGE_SCRIPTS...
+
+The start scripts go into the page's head, right after the WebAssembly's element; the page's
+scripts at the end of its body.
 """
 
 import base64
@@ -18,7 +21,7 @@ import sys
 WASM_URL = 'wasmBinaryFile="data:application/octet-stream;base64,'
 
 
-def main(template, out, program_script, *page_scripts):
+def main(template, out, program_script, start_scripts, page_scripts):
     page = open(template, encoding="utf-8").read()
     program = open(program_script, encoding="utf-8").read()
     at = program.find(WASM_URL)
@@ -30,12 +33,15 @@ def main(template, out, program_script, *page_scripts):
     # Never fetched: page.js hands the program its compiled module (Module.instantiateWasm).
     program = program[:at] + 'wasmBinaryFile="ktd-web.wasm' + program[end:]
     packed = base64.b64encode(gzip.compress(wasm, compresslevel=9, mtime=0)).decode("ascii")
-    scripts = "\n".join(open(p, encoding="utf-8").read() for p in page_scripts)
+
+    def joined(paths):
+        return "\n".join(open(p, encoding="utf-8").read() for p in paths)
 
     def script_text(s):
         # Inside a script element, "</script" would end it; in JavaScript "<\/" is the same.
         return s.replace("</script", "<\\/script")
-    parts = {"/*PAGE_SCRIPT*/": script_text(scripts), "/*PROGRAM_SCRIPT*/": script_text(program),
+    parts = {"/*START_SCRIPT*/": script_text(joined(start_scripts)),
+             "/*PAGE_SCRIPT*/": script_text(joined(page_scripts)), "/*PROGRAM_SCRIPT*/": script_text(program),
              "/*PROGRAM_WASM*/": packed}
     for key in parts:
         if page.count(key) != 1:
@@ -47,6 +53,8 @@ def main(template, out, program_script, *page_scripts):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 5:
+    args = sys.argv[1:]
+    if len(args) < 6 or "--" not in args[4:]:
         sys.exit(__doc__)
-    main(*sys.argv[1:])
+    at = args.index("--", 4)
+    main(*args[:3], args[3:at], args[at + 1:])

@@ -5,44 +5,17 @@
 (function () {
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
-  const ctx = canvas.getContext('2d', { alpha: false });
+  let ctx = null;   // made at the first frame: nothing before it needs the canvas's context
   const textInput = $('text-input');
   const messageEl = $('message');
   const storageEl = $('storage-status');
   const W = 640, H = 400;
 
-  // The program's WebAssembly (its glyphs and data inside) sits gzip-compressed, as base64,
-  // in an element of its own: the JavaScript parser never sees it, and the HTML parser
-  // goes through as few bytes as can be. The browser unpacks it as it compiles it, in a
-  // stream; a browser without DecompressionStream or streaming compilation gets it
-  // unpacked by the page itself (gunzip.js).
-  // An element's base64 text, taken out of the page (nothing reads it twice).
-  const takeText = (id) => {
-    const el = $(id), text = el.textContent;
-    el.remove();
-    return text;
-  };
-  const bytesOf = (base64) => {
-    const text = atob(base64), bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  };
-  const compiled = (() => {
-    const base64 = takeText('program-wasm');
-    const unpacked = () => WebAssembly.compile(ktdGunzip(bytesOf(base64)));
-    if (typeof DecompressionStream !== 'function' || typeof WebAssembly.compileStreaming !== 'function' ||
-        typeof fetch !== 'function') return unpacked();
-    return fetch('data:application/octet-stream;base64,' + base64)
-      .then((r) => WebAssembly.compileStreaming(new Response(r.body.pipeThrough(new DecompressionStream('gzip')),
-        { headers: { 'Content-Type': 'application/wasm' } })))
-      .catch(unpacked);
-  })();
-
   // The question data the program starts with, /share/kotoden.dat: its own element, so
   // that a class page (ktd-data page) carries its own questions in the same page; raw
   // deflate, unpacked by the browser or else by the page (ktdInflate).
   const questionData = (() => {
-    const packed = bytesOf(takeText('question-data'));
+    const packed = ktdBytesOf(ktdTakeText('question-data'));
     try {
       const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
       return new Response(stream).arrayBuffer().then((b) => new Uint8Array(b), () => ktdInflate(packed));
@@ -90,10 +63,18 @@
   };
   window.ktd = ktd;
 
+  // ---- the bar and the status line ------------------------------------------------------
+  // Until the first frame the page lays out neither (body.starting): their Japanese labels
+  // are the page's first text to shape, and finding the fonts for them costs more than the
+  // rest of the page's layout. They appear with the first frame, or with anything to say.
+  // (The text field's hint, Japanese too, is set when the program first reads a line.)
+  function reveal() { document.body.classList.remove('starting'); }
+
   // ---- messages ------------------------------------------------------------------------
   // A message shows at most three lines; 詳しく opens the rest.
   const moreButton = $('more');
   function say(text) {
+    reveal();
     messageEl.textContent = text;
     messageEl.classList.add('clamped');
     moreButton.textContent = '詳しく';
@@ -236,7 +217,10 @@
   });
   window.addEventListener('resize', fit);
   // The space changes with the page's own content too (a message, the on-screen keys).
-  if (typeof ResizeObserver === 'function') new ResizeObserver(() => fit()).observe(stage);
+  // Its first report comes with the page's first layout, which sizes the picture without
+  // a layout of its own before then.
+  const resizes = typeof ResizeObserver === 'function';
+  if (resizes) new ResizeObserver(() => fit()).observe(stage);
   if (window.matchMedia) {
     // A change of devicePixelRatio (zoom, another monitor) fires no resize everywhere.
     const watchRatio = () => {
@@ -337,7 +321,7 @@
   function showTouch(on) {
     touchKeys.hidden = !on;
     touchToggle.setAttribute('aria-pressed', on ? 'true' : 'false');
-    fit();
+    if (!resizes) fit();
   }
   showTouch(settings.get('touch-keys', hasTouch ? '1' : '0') === '1');
   touchToggle.addEventListener('click', () => {
@@ -392,7 +376,7 @@
     return String(err);
   }
 
-  const DB_NAME = 'tokinowatari', FILES = 'files', UNDO = 'undo';
+  const FILES = KTD_RECORDS.files, UNDO = KTD_RECORDS.undo;
   let db = null;
   function done(req) {
     return new Promise((resolve, reject) => {
@@ -410,22 +394,9 @@
       Promise.resolve(fn(t)).then((r) => { result = r; }, reject);
     });
   }
-  function openDb() {
-    return new Promise((resolve, reject) => {
-      const r = indexedDB.open(DB_NAME, 1);
-      let created = false;
-      r.onupgradeneeded = () => {
-        created = true;
-        r.result.createObjectStore(FILES);
-        r.result.createObjectStore(UNDO);
-      };
-      r.onsuccess = () => resolve({ db: r.result, created });
-      r.onerror = () => reject(r.error);
-      r.onblocked = () => reject(new Error('the storage is held by another version of the page'));
-    });
-  }
   // Earlier pages mirrored the whole folder into a database of their own: its files are
-  // taken over once, when this store is new.
+  // taken over once, when this store is new. It is looked for at once, while this store
+  // is opened, since a new store is what a first start waits for longest.
   function earlierFiles() {
     return new Promise((resolve) => {
       let r;
@@ -448,6 +419,7 @@
       };
     });
   }
+  const earlier = earlierFiles();
   function storedFiles() {
     return transact([FILES], 'readonly', (t) => new Promise((resolve, reject) => {
       const out = [], c = t.objectStore(FILES).openCursor();
@@ -477,11 +449,6 @@
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);
   }
-  function fromBase64(data) {
-    const text = atob(data), bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  }
   function keepForNextStart(name, file) {
     try {
       const kept = JSON.parse(localStorage.getItem(PENDING_KEY) || '{}');
@@ -496,7 +463,7 @@
     for (const [name, [mtime, data]] of Object.entries(kept || {})) {
       const s = stored.get(name);
       if (!/^[^\/]+$/.test(name) || (s && s.mtime >= mtime)) continue;
-      newer.push([name, { data: fromBase64(data), mtime }]);
+      newer.push([name, { data: ktdBytesOf(data), mtime }]);
     }
     return newer;
   }
@@ -505,17 +472,15 @@
   // is not a browser without storage: it is named, and nothing is stored over what could
   // not be read.
   function load() {
-    if (!window.indexedDB) return Promise.resolve(null);
-    return openDb().then(({ db: opened, created }) => {
-      db = opened;
-      return created ? earlierFiles().then((old) => (old.length ? putFiles(old) : null)) : null;
-    }, (e) => {
+    return ktdDbOpened.then((opening) => {
+      if (!opening) return null;
+      const e = opening.error;
       // Private windows of some browsers refuse IndexedDB outright: nothing is stored there.
-      if (e && (e.name === 'InvalidStateError' || e.name === 'SecurityError')) return 'none';
-      throw e;
-    }).then((none) => {
-      if (none === 'none') return null;
-      return storedFiles();
+      if (e && (e.name === 'InvalidStateError' || e.name === 'SecurityError')) return null;
+      if (e) throw e;
+      db = opening.db;
+      return (opening.created ? earlier.then((old) => (old.length ? putFiles(old) : null)) : Promise.resolve())
+        .then(storedFiles);
     }).then((entries) => {
       if (!entries) return null;
       const stored = new Map(entries);
@@ -594,15 +559,15 @@
   // The tab that holds the lock owns the stored records; another tab waits, says so, and
   // may take them over: the owner then ends its program (which saves as a closing window
   // does), stores its last saves and lets go, and the new tab reads the newest files.
-  const LOCK = 'tokinowatari-records';
+  const LOCK = KTD_RECORDS.lock;
   const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(LOCK) : null;
   const busyEl = $('busy'), takeButton = $('take-over'), coverEl = $('cover');
   let owner = false, letGo = null;
   ktd.state = 'starting';
 
-  function hold() {
+  function hold(release) {
     owner = true;
-    return new Promise((release) => { letGo = release; });
+    letGo = release;
   }
   function handOver() {
     if (!owner) return;
@@ -643,19 +608,14 @@
 
   // Resolves once this tab owns the records.
   function claim() {
-    const locks = navigator.locks;
-    if (locks && locks.request) {
-      return new Promise((resolve, reject) => {
-        locks.request(LOCK, { ifAvailable: true }, (lock) => {
-          resolve(!!lock);
-          return lock ? hold() : null;
-        }).catch(reject);
-      }).then((got) => got || waitForTakeOver(() => new Promise((resolve) => {
-        locks.request(LOCK, () => { resolve(); return hold(); });
+    return ktdFirstLock.then((first) => {
+      if (!first) return claimByChannel();
+      if (first.lock) return hold(first.release);
+      return waitForTakeOver(() => new Promise((resolve) => {
+        navigator.locks.request(LOCK, () => new Promise((release) => { hold(release); resolve(); }));
         channel && channel.postMessage({ type: 'take' });
-      })), () => claimByChannel());
-    }
-    return claimByChannel();
+      }));
+    });
   }
   // Without the lock, only a running tab that answers is seen: two tabs opened at the
   // same moment, or a tab too busy to answer, are not.
@@ -677,6 +637,7 @@
   function waitForTakeOver(take) {
     ktd.state = 'busy';
     busyEl.hidden = false;
+    reveal();
     return new Promise((resolve) => {
       takeButton.addEventListener('click', () => {
         takeButton.disabled = true;
@@ -866,7 +827,8 @@
   // 成績 shows the report of a stored record set, 先生用 the class's over the students'
   // archives or folders: the data tool's own report, made inside the page. Nothing leaves
   // the browser, except a file the user saves.
-  const reportEl = $('report'), reportFrame = $('report-frame'), reportSet = $('report-set');
+  const reportEl = $('report'), reportSet = $('report-set');
+  let reportFrame = null;
   const reportNote = $('report-note'), teacherEl = $('teacher');
   const sjisText = (bytes) => {
     try { return new TextDecoder('shift_jis').decode(bytes); } catch (e) { return '?'; }
@@ -881,6 +843,13 @@
   function showReport(html, name, note) {
     ktd.report = html;
     reportName = name;
+    if (!reportFrame) {
+      // Made when first needed: a frame, even a hidden one, is a document of its own to start.
+      reportFrame = document.createElement('iframe');
+      reportFrame.id = 'report-frame';
+      reportFrame.title = '成績レポート';
+      reportEl.appendChild(reportFrame);
+    }
     reportFrame.srcdoc = html;
     reportNote.textContent = note;
     reportEl.hidden = false;
@@ -1107,6 +1076,7 @@
   });
   window.ktdPage = {
     present(image, x, y, w, h) {
+      if (!ctx) ctx = canvas.getContext('2d', { alpha: false });
       ctx.putImageData(image, 0, 0, x, y, w, h);
       ktd.frames++;
       if (ktd.frames === 1) resolveReady();
@@ -1185,14 +1155,18 @@
   // The reminder shows at once: a browser may leave the question open until the user
   // answers it, or for good. The question itself waits until the first frame is shown.
   showStorage(false);
-  ktd.ready.then(() => setTimeout(askPersistence));
+  ktd.ready.then(() => {
+    reveal();
+    focusInput();
+    setTimeout(askPersistence);
+  });
   // The records are claimed and read at once, while the WebAssembly is unpacked and
   // compiled.
   const storedRead = claim().then(() => { ktd.state = 'loading'; return load(); });
 
   window.Module = {
     instantiateWasm(imports, receive) {
-      compiled.then((module) => WebAssembly.instantiate(module, imports).then((i) => {
+      ktdCompiled.then((module) => WebAssembly.instantiate(module, imports).then((i) => {
         receive(i, module);
         memoryExists();
       })).catch((e) => ktdPage.failed(String(e)));
@@ -1228,6 +1202,5 @@
     printErr(text) { console.warn(text); },
   };
 
-  fit();
-  canvas.focus({ preventScroll: true });
+  if (!resizes) fit();
 })();
