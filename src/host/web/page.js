@@ -1158,6 +1158,9 @@
   ktd.ready.then(() => {
     reveal();
     focusInput();
+    const icons = $('icons');
+    document.head.appendChild(icons.content);
+    icons.remove();
     setTimeout(askPersistence);
   });
   // The records are claimed and read at once, while the WebAssembly is unpacked and
