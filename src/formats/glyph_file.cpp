@@ -90,21 +90,36 @@ long read(const std::string& path, const std::vector<bool>& wanted, const std::f
         while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get())) data.append(chunk.data(), n);
         if (std::ferror(f.get())) return fail(error, std::strerror(errno));
         const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-        const auto* const end = p + data.size();
-        while (p != end) {
-            const std::size_t left = static_cast<std::size_t>(end - p);
-            const int width = left >= 4 ? p[3] : 0;
-            const std::size_t size = static_cast<std::size_t>(width) * 2;
-            if ((width != 8 && width != 16) || left < 4 + size) return fail(error, "damaged glyph file");
+        const auto be = [&](std::size_t at, int n) {
+            std::uint32_t v = 0;
+            for (int i = 0; i < n; ++i) v = v << 8 | p[at + static_cast<std::size_t>(i)];
+            return v;
+        };
+        // Each glyph takes at least 4 + 16 bytes; every width and the size are checked
+        // before any glyph is taken.
+        const std::size_t count = data.size() >= 4 ? be(0, 4) : 0;
+        if (data.size() < 4 || count > (data.size() - 4) / 20) return fail(error, "damaged glyph file");
+        std::size_t wide = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned width = p[4 + 4 * i + 3];
+            if (width != 8 && width != 16) return fail(error, "damaged glyph file");
+            wide += width == 16;
+        }
+        if (data.size() != 4 + 20 * count + 16 * wide) return fail(error, "damaged glyph file");
+        const unsigned char* left = p + 4 + 4 * count;
+        const unsigned char* right = left + 16 * count;
+        std::uint32_t code = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            code = (code + be(4 + 4 * i, 3)) & 0xFFFFFF;
+            const int width = p[4 + 4 * i + 3];
+            const unsigned char* l = left + 16 * i;
+            const unsigned char* r = width == 16 ? right : nullptr;
+            if (width == 16) right += 16;
             ++glyphs;
-            Glyph g;
-            g.code = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-            const unsigned char* bits = p + 4;
-            p += 4 + size;
-            if (!want(g.code)) continue;
-            g.width = width;
+            if (!want(code)) continue;
+            Glyph g{code, width, {}};
             for (std::size_t y = 0; y < 16; ++y)
-                g.rows[y] = static_cast<std::uint16_t>(width == 8 ? bits[y] << 8 : bits[2 * y] << 8 | bits[2 * y + 1]);
+                g.rows[y] = static_cast<std::uint16_t>(l[y] << 8 | (r ? r[y] : 0));
             take(g);
         }
         return glyphs;
@@ -149,13 +164,24 @@ long read(const std::string& path, const std::vector<bool>& wanted, const std::f
     return glyphs;
 }
 
-void append_compact(std::string& out, const Glyph& g) {
-    out += {static_cast<char>(g.code >> 16), static_cast<char>(g.code >> 8), static_cast<char>(g.code),
-            static_cast<char>(g.width)};
-    for (const std::uint16_t row : g.rows) {
-        out += static_cast<char>(row >> 8);
-        if (g.width == 16) out += static_cast<char>(row);
+std::string compact(const std::vector<Glyph>& glyphs) {
+    std::string out(kCompactTag);
+    const auto be = [&](std::uint32_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) out += static_cast<char>(v >> 8 * i & 0xFF);
+    };
+    be(static_cast<std::uint32_t>(glyphs.size()), 4);
+    std::uint32_t code = 0;
+    for (const Glyph& g : glyphs) {
+        be((g.code - code) & 0xFFFFFF, 3);
+        out += static_cast<char>(g.width);
+        code = g.code;
     }
+    for (const Glyph& g : glyphs)
+        for (const std::uint16_t row : g.rows) out += static_cast<char>(row >> 8);
+    for (const Glyph& g : glyphs)
+        if (g.width == 16)
+            for (const std::uint16_t row : g.rows) out += static_cast<char>(row & 0xFF);
+    return out;
 }
 
 } // namespace formats::glyph_file

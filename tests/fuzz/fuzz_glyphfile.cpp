@@ -1,6 +1,7 @@
 // The glyph file reader: any bytes load without a fault, and reading the file in chunks
 // gives the glyphs that reading it whole gives (lines cut by a chunk's end, overlong
-// lines, a last line without a line end).
+// lines, a last line without a line end). A compact file that reads is written again
+// as it was.
 //
 // Input: byte 0 says how many times the rest is repeated in the file (1-8), so that files
 // reach past the reader's 64 KiB chunks and lines fall across their ends.
@@ -9,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/glyph_file.h"
 #include "fuzz_support.h"
 #include "machine/fonts.h"
 #include "text/cp932.h"
@@ -86,9 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string why;
     const bool loaded = font.load("glyphs.hex", &why);
     // A compact file is read by its own rules: it loads or is refused, without a fault.
-    if (text.rfind("KTD glyphs 1\n", 0) == 0) {
+    if (text.rfind(formats::glyph_file::kCompactTag, 0) == 0) {
         ktdtest::check(loaded || why == "damaged glyph file" || why == "not a glyph file",
                     "says why a compact file is refused");
+        // One that reads is written again byte for byte.
+        std::vector<formats::glyph_file::Glyph> read;
+        if (formats::glyph_file::read("glyphs.hex", std::vector<bool>(0x1000000, true),
+                                      [&](const formats::glyph_file::Glyph& g) { read.push_back(g); }) >= 0)
+            ktdtest::check(formats::glyph_file::compact(read) == text, "a compact file is written as it was read");
         return 0;
     }
 

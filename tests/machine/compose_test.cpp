@@ -249,22 +249,32 @@ TEST(Fonts, CompactFileGivesTheGlyphsOfItsHexLinesAndIsRefusedWhenCut) {
     const std::string compact_path = ::testing::TempDir() + "ktd_font_compact.bin";
     struct G { std::uint32_t code; int width; unsigned first_row; };
     const G glyphs[] = {{0x0041, 8, 0x41}, {0x2252, 16, 0x1234}, {0xFF71, 16, 0xABCD}, {0x20000, 16, 0x2000}};
-    std::string compact = "KTD glyphs 1\n";
+    // The count, each code's step from the one before with its width, then the left
+    // halves of all rows, then the right halves of the wide glyphs.
+    std::string compact = std::string("KTD glyphs 2\n") + std::string("\0\0\0\4", 4), left, right;
     {
         std::ofstream hex(hex_path, std::ios::binary);
+        std::uint32_t before = 0;
         for (const G& g : glyphs) {
             char code[8];
             std::snprintf(code, sizeof code, "%04X:", g.code);
             hex << code << hex_rows(g.width, g.first_row) << "\n";
-            compact += {static_cast<char>(g.code >> 16), static_cast<char>(g.code >> 8), static_cast<char>(g.code),
+            const std::uint32_t step = g.code - before;
+            before = g.code;
+            compact += {static_cast<char>(step >> 16), static_cast<char>(step >> 8), static_cast<char>(step),
                         static_cast<char>(g.width)};
             for (unsigned r = 0; r < 16; ++r) {
                 const unsigned v = g.first_row + r;
-                if (g.width == 16) compact.push_back(static_cast<char>(v >> 8));
-                compact.push_back(static_cast<char>(v));
+                if (g.width == 16) {
+                    left.push_back(static_cast<char>(v >> 8));
+                    right.push_back(static_cast<char>(v));
+                } else {
+                    left.push_back(static_cast<char>(v));
+                }
             }
         }
     }
+    compact += left + right;
     auto write = [&](const std::string& bytes) { std::ofstream(compact_path, std::ios::binary) << bytes; };
     write(compact);
     machine::BitmapFont from_hex, from_compact;
@@ -272,12 +282,11 @@ TEST(Fonts, CompactFileGivesTheGlyphsOfItsHexLinesAndIsRefusedWhenCut) {
     ASSERT_TRUE(from_hex.load(hex_path, &why)) << why;
     ASSERT_TRUE(from_compact.load(compact_path, &why)) << why;
     // The page's glyph tool writes these bytes from the hex lines.
-    std::string written(formats::glyph_file::kCompactTag);
-    EXPECT_EQ(formats::glyph_file::read(
-                  hex_path, std::vector<bool>(0x20001, true),
-                  [&](const formats::glyph_file::Glyph& g) { formats::glyph_file::append_compact(written, g); }),
+    std::vector<formats::glyph_file::Glyph> read;
+    EXPECT_EQ(formats::glyph_file::read(hex_path, std::vector<bool>(0x20001, true),
+                                        [&](const formats::glyph_file::Glyph& g) { read.push_back(g); }),
               4);
-    EXPECT_EQ(written, compact);
+    EXPECT_EQ(formats::glyph_file::compact(read), compact);
     std::remove(hex_path.c_str());
     EXPECT_FALSE(from_compact.single('A').placeholder);
     for (int c = 0x20; c <= 0xDF; ++c)
@@ -288,10 +297,14 @@ TEST(Fonts, CompactFileGivesTheGlyphsOfItsHexLinesAndIsRefusedWhenCut) {
         EXPECT_EQ(from_compact.dbcs(l, t).placeholder, from_hex.dbcs(l, t).placeholder) << std::hex << lead << trail;
     }
 
-    // Cut inside a glyph, or a width that is none: the whole file is refused.
+    // Cut, with a byte too many, a width that is none or a count the bytes do not hold:
+    // the whole file is refused.
     std::string bad_width = compact;
-    bad_width[16] = 9;   // the first glyph's width
-    for (const std::string& bad : {compact.substr(0, compact.size() - 1), compact.substr(0, 16), bad_width}) {
+    bad_width[20] = 9;   // the first glyph's width
+    std::string bad_count = compact;
+    bad_count[16] = 5;   // one glyph more than the file holds
+    for (const std::string& bad :
+         {compact.substr(0, compact.size() - 1), compact.substr(0, 16), bad_width, bad_count, compact + "x"}) {
         write(bad);
         machine::BitmapFont font;
         why.clear();

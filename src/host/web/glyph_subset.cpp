@@ -33,22 +33,15 @@ int compact(const char* in, const char* out) {
     std::vector<bool> wanted(0x110000, false);
     for (const std::uint16_t code : BitmapFont::codes())
         if (const char32_t cp = cp932::to_unicode(code); cp != 0 && cp < wanted.size()) wanted[cp] = true;
-    std::string bytes(glyph_file::kCompactTag);
-    long kept = 0;
+    std::vector<glyph_file::Glyph> kept;
     std::string error;
-    const long read = glyph_file::read(
-        in, wanted,
-        [&](const glyph_file::Glyph& g) {
-            glyph_file::append_compact(bytes, g);
-            ++kept;
-        },
-        &error);
+    const long read = glyph_file::read(in, wanted, [&](const glyph_file::Glyph& g) { kept.push_back(g); }, &error);
     if (read < 0) {
         std::fprintf(stderr, "ktd-glyphs: %s: %s\n", in, error.c_str());
         return 1;
     }
-    if (!write_file(out, bytes)) return 1;
-    std::printf("ktd-glyphs: %ld glyphs\n", kept);
+    if (!write_file(out, glyph_file::compact(kept))) return 1;
+    std::printf("ktd-glyphs: %zu glyphs\n", kept.size());
     return 0;
 }
 
