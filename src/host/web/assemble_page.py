@@ -5,8 +5,10 @@ The program's WebAssembly (a base64 data URL inside Emscripten's single-file bui
 embedded files in its data) is taken out of its script, compressed with gzip and put, as
 base64, into an element of its own, which page.js unpacks and compiles. The question data
 is left to ktd-data page, which writes it into its own element as a class page does.
+With --zopfli, the gzip member is Zopfli's: 5 % smaller than zlib's best, at a few seconds
+of the build.
 
-  assemble_page.py TEMPLATE OUT PROGRAM_SCRIPT START_SCRIPTS... -- PAGE_SCRIPTS...
+  assemble_page.py [--zopfli ZOPFLI] TEMPLATE OUT PROGRAM_SCRIPT START_SCRIPTS... -- PAGE_SCRIPTS...
 
 The start scripts go into the page's head, right after the WebAssembly's element; the page's
 scripts at the end of its body.
@@ -16,12 +18,24 @@ import base64
 import gzip
 import os
 import re
+import subprocess
 import sys
 
 WASM_URL = 'wasmBinaryFile="data:application/octet-stream;base64,'
 
 
-def main(template, out, program_script, start_scripts, page_scripts):
+def gzipped(data, zopfli, scratch):
+    if not zopfli:
+        return gzip.compress(data, compresslevel=9, mtime=0)
+    with open(scratch, "wb") as f:
+        f.write(data)
+    try:
+        return subprocess.run([zopfli, "--gzip", "-c", scratch], check=True, stdout=subprocess.PIPE).stdout
+    finally:
+        os.remove(scratch)
+
+
+def main(template, out, program_script, start_scripts, page_scripts, zopfli=None):
     page = open(template, encoding="utf-8").read()
     program = open(program_script, encoding="utf-8").read()
     at = program.find(WASM_URL)
@@ -32,7 +46,7 @@ def main(template, out, program_script, start_scripts, page_scripts):
     wasm = base64.b64decode(program[start:end])
     # Never fetched: page.js hands the program its compiled module (Module.instantiateWasm).
     program = program[:at] + 'wasmBinaryFile="ktd-web.wasm' + program[end:]
-    packed = base64.b64encode(gzip.compress(wasm, compresslevel=9, mtime=0)).decode("ascii")
+    packed = base64.b64encode(gzipped(wasm, zopfli, out + ".wasm")).decode("ascii")
 
     def joined(paths):
         return "\n".join(open(p, encoding="utf-8").read() for p in paths)
@@ -54,7 +68,10 @@ def main(template, out, program_script, start_scripts, page_scripts):
 
 if __name__ == "__main__":
     args = sys.argv[1:]
+    zopfli = None
+    if args[:1] == ["--zopfli"] and len(args) > 1:
+        zopfli, args = args[1], args[2:]
     if len(args) < 6 or "--" not in args[4:]:
         sys.exit(__doc__)
     at = args.index("--", 4)
-    main(*args[:3], args[3:at], args[at + 1:])
+    main(*args[:3], args[3:at], args[at + 1:], zopfli=zopfli)
