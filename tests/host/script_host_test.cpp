@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "host/headless/script_host.h"
+#include "support/files.h"
 #include "text/sjis_literal.h"
 
 using namespace sjis_literals;
@@ -152,8 +153,7 @@ TEST(ScriptHost, MalformedLineReportsItsNumber) {
 }
 
 TEST(ScriptHost, ScriptFromFile) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / "ktd_script_file";
-    std::filesystem::create_directories(dir);
+    const auto dir = ktdtest::fresh_dir("ktd_script_file");
     const auto path = (dir / "s.txt").string();
     {
         std::ofstream(path) << "\xEF\xBB\xBFkey HELP\n";   // a byte-order mark is allowed
@@ -170,8 +170,7 @@ TEST(ScriptHost, ScriptFromFile) {
 }
 
 TEST(ScriptHost, VirtualClockAndBeeperLog) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / "ktd_script_log";
-    std::filesystem::create_directories(dir);
+    const auto dir = ktdtest::fresh_dir("ktd_script_log");
     const auto path = (dir / "log.txt").string();
     host::HeadlessOptions opts;
     opts.clock = 1000000000;

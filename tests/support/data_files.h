@@ -33,9 +33,10 @@ protected:
     void SetUp() override
     {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(testing::TempDir()) / ("ktd_data_" + std::string(info->test_suite_name()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = fresh_dir("ktd_data_" + std::string(info->test_suite_name()) + "_" + info->name());
+        // As a folder made by hand: the permission tests hand files to other users.
+        fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
         old_ = fs::current_path();
         fs::current_path(dir_);
     }
