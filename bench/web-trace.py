@@ -52,7 +52,7 @@ PROBE = r"""(() => {
     }
     const open = IDBFactory.prototype.open;
     IDBFactory.prototype.open = function (...args) {
-        mark("store opened: " + args[0]);
+        mark("store asked for: " + args[0]);
         const r = open.apply(this, args);
         r.addEventListener("success", () => mark("store open: " + args[0]));
         return r;
