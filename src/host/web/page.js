@@ -395,8 +395,7 @@
     });
   }
   // Earlier pages mirrored the whole folder into a database of their own: its files are
-  // taken over once, when this store is new. It is looked for at once, while this store
-  // is opened, since a new store is what a first start waits for longest.
+  // taken over once, when this store is new.
   function earlierFiles() {
     return new Promise((resolve) => {
       let r;
@@ -419,7 +418,6 @@
       };
     });
   }
-  const earlier = earlierFiles();
   function storedFiles() {
     return transact([FILES], 'readonly', (t) => new Promise((resolve, reject) => {
       const out = [], c = t.objectStore(FILES).openCursor();
@@ -479,7 +477,7 @@
       if (e && (e.name === 'InvalidStateError' || e.name === 'SecurityError')) return null;
       if (e) throw e;
       db = opening.db;
-      return (opening.created ? earlier.then((old) => (old.length ? putFiles(old) : null)) : Promise.resolve())
+      return (opening.created ? earlierFiles().then((old) => (old.length ? putFiles(old) : null)) : Promise.resolve())
         .then(storedFiles);
     }).then((entries) => {
       if (!entries) return null;
