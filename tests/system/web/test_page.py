@@ -221,23 +221,34 @@ class PageTests:
         self.expect_files(b.files(), s.files(), f"{name}-recorded")
         return b, s
 
+    def downloaded(self, b, wanted, limit, what, complete=lambda path: True):
+        """The path of the one finished download in b's folder whose name WANTED accepts.
+        Finished means no partial file beside it (Firefox .part, WebKit .download,
+        Chromium .crdownload, which also reserves the final name with an empty file),
+        not empty, the same size at two looks in a row, and COMPLETE(path)."""
+        until, found, last = time.monotonic() + limit, [], None
+        while time.monotonic() < until:
+            names = os.listdir(b.downloads)
+            found = [n for n in names if wanted(n)]
+            partial = any(n.endswith((".part", ".download", ".crdownload")) for n in names)
+            if len(found) == 1 and not partial:
+                path = os.path.join(b.downloads, found[0])
+                size = os.path.getsize(path)
+                if size and size == last and complete(path):
+                    return path
+                last = size
+            else:
+                last = None
+            time.sleep(0.1)
+        self.fail(f"{what} gave {found or 'no file'} within {limit} s, not finished")
+
     def save_records(self, b):
         """Clicks 記録を保存; returns the path of the archive the browser saved and its
         files by name (one folder inside, checked)."""
         for n in os.listdir(b.downloads):
             os.remove(os.path.join(b.downloads, n))
         b.click("#save-records")
-        until, archives = time.monotonic() + 15, []
-        while time.monotonic() < until:
-            names = os.listdir(b.downloads)
-            archives = [n for n in names if n.endswith(".zip")]
-            # A download in progress has a partial file beside it.
-            if archives and not any(n.endswith((".part", ".download")) for n in names):
-                break
-            time.sleep(0.1)
-        if len(archives) != 1:
-            self.fail(f"記録を保存 gave {archives or 'no archive'} within 15 s")
-        path = os.path.join(b.downloads, archives[0])
+        path = self.downloaded(b, lambda n: n.endswith(".zip"), 15, "記録を保存", zipfile.is_zipfile)
         with zipfile.ZipFile(path) as z:
             if z.testzip() is not None:
                 self.fail(f"{archives[0]}: a damaged member")
@@ -692,15 +703,9 @@ class PageTests:
             time.sleep(0.1)
         if not os.listdir(b.downloads):
             b.set_files("#own-page", [PAGE])
-        got, until = None, time.monotonic() + 20
-        while time.monotonic() < until:
-            names = os.listdir(b.downloads)
-            if "class.html" in names and not any(n.endswith((".part", ".download", ".crdownload")) for n in names):
-                with open(os.path.join(b.downloads, "class.html"), "rb") as f:
-                    got = f.read()
-                break
-            time.sleep(0.1)
-        self.assertIsNotNone(got, f"no class.html within 20 s ({b.js(note)!r})")
+        path = self.downloaded(b, lambda n: n == "class.html", 20, f"the class page ({b.js(note)!r})")
+        with open(path, "rb") as f:
+            got = f.read()
         with open(want, "rb") as f:
             if got != f.read():
                 self.keep("class.page.html", got)
