@@ -3,15 +3,15 @@
 #include "dos/dos.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
-#include <system_error>
+
+#include "dos/hostfs.h"
 
 namespace ktdtool {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // An information file's name as the program's search matches it: rec*.rec in any case.
 bool is_info_file_name(const std::string& name)
@@ -25,17 +25,14 @@ bool is_info_file_name(const std::string& name)
 bool find_record_sets(const std::string& folder, std::vector<std::string>& found, const std::string& program,
                       std::ostream& err)
 {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) {
-        err << program << ": " << folder << ": cannot list the folder: " << ec.message() << '\n';
+    std::vector<std::string> names;
+    if (!hostfs::list(folder, names)) {
+        err << program << ": " << folder << ": cannot list the folder: " << std::strerror(errno) << '\n';
         return false;
     }
-    for (const fs::directory_entry& e : it) {
-        const std::string name = e.path().filename().string();
-        if (is_info_file_name(name) && e.is_regular_file(ec))
-            found.push_back((fs::path(folder) / name).string());
-    }
+    for (const std::string& name : names)
+        if (is_info_file_name(name) && hostfs::is_file(hostfs::join(folder, name)))
+            found.push_back(hostfs::join(folder, name));
     std::sort(found.begin(), found.end());
     if (found.empty()) {
         err << program << ": " << folder << ": no record set here (no information file rec*.rec)\n";
@@ -46,10 +43,11 @@ bool find_record_sets(const std::string& folder, std::vector<std::string>& found
 
 std::string set_name_of(const std::string& info_file)
 {
-    const std::string name = fs::path(info_file).filename().string();
+    const std::string name = hostfs::file_name(info_file);
     if (is_info_file_name(name))
         return name.substr(3, name.size() - 7);
-    return fs::path(info_file).stem().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 || name == ".." ? name : name.substr(0, dot);
 }
 
 }  // namespace
@@ -84,7 +82,7 @@ bool ReportInput::load(const std::string& info_path, ReportSet& set, std::ostrea
         return false;
     }
     inputs_.push_back(info_path);
-    set.info_file = fs::path(info_path).filename().string();
+    set.info_file = hostfs::file_name(info_path);
     set.set_name = set_name_of(info_path);
     Diagnostics diag;
     const bool info_ok = read_information_file(bytes, set.info, diag);
@@ -93,10 +91,10 @@ bool ReportInput::load(const std::string& info_path, ReportSet& set, std::ostrea
         return false;
 
     // The program finds every file of a set in its own folder, by its name in any case.
-    const fs::path folder = fs::path(info_path).parent_path();
+    const std::string folder = hostfs::parent(info_path);
     bool ok = true;
     for (std::size_t m = 0; m < set.scores.size(); ++m) {
-        const std::string path = dos_resolve((folder / set.info.score_files[m]).string().c_str());
+        const std::string path = dos_resolve(hostfs::join(folder, set.info.score_files[m]).c_str());
         const int line = set.info.score_file_lines[m];
         if (!read_input_file(path, bytes, error)) {
             err << info_path << ':' << line << ": the score file named here cannot be read (" << error << ")\n";
@@ -110,7 +108,7 @@ bool ReportInput::load(const std::string& info_path, ReportSet& set, std::ostrea
         score_diag.print(err, path);
     }
 
-    const std::string data_path = dos_resolve((folder / set.info.data_file).string().c_str());
+    const std::string data_path = dos_resolve(hostfs::join(folder, set.info.data_file).c_str());
     const LoadedData& d = data_file(data_path, err);
     const int line = set.info.data_file_line;
     if (!d.error.empty()) {
@@ -131,8 +129,7 @@ bool ReportInput::load(const std::string& info_path, ReportSet& set, std::ostrea
 bool ReportInput::add(const std::string& path, std::ostream& err)
 {
     std::vector<std::string> info_files;
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    if (hostfs::is_folder(path)) {
         if (!find_record_sets(path, info_files, program_, err))
             return false;
     } else {

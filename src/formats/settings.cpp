@@ -1,11 +1,11 @@
 #include "formats/settings.h"
 
 #include <charconv>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "dos/atomic_file.h"
+#include "dos/hostfs.h"
 
 namespace host {
 namespace {
@@ -89,19 +89,15 @@ std::string format_settings(const HostSettings& s) {
     return out;
 }
 
-HostSettings load_settings(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+HostSettings load_settings(const std::string& file) {
+    std::string text;
+    if (!hostfs::read(file, text)) return {};
     return parse_settings(text);
 }
 
-std::string save_settings(const std::filesystem::path& file, const HostSettings& s) {
-    std::error_code ec;
-    if (file.has_parent_path()) {
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) return "cannot create " + file.parent_path().string() + ": " + ec.message();
-    }
+std::string save_settings(const std::string& file, const HostSettings& s) {
+    const std::string folder = hostfs::parent(file);
+    if (const std::string e = hostfs::make_folders(folder); !e.empty()) return "cannot create " + folder + ": " + e;
     std::string error;
     atomic_file::write(file.c_str(), format_settings(s), &error);
     return error;

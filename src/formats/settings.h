@@ -2,7 +2,6 @@
 // (settings.ini) that is read at start and written, atomically, at the end of a run.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -33,10 +32,10 @@ HostSettings parse_settings(std::string_view text);
 std::string format_settings(const HostSettings& s);
 
 // A missing or unreadable file gives the defaults.
-HostSettings load_settings(const std::filesystem::path& file);
+HostSettings load_settings(const std::string& file);
 
 // Creates the folder when needed and replaces `file` through the program's one writer
 // (dos/atomic_file.h). Returns an error message, empty on success.
-std::string save_settings(const std::filesystem::path& file, const HostSettings& s);
+std::string save_settings(const std::string& file, const HostSettings& s);
 
 } // namespace host

@@ -21,6 +21,7 @@
 #include "dos/folder_lock.h"
 #include "host/common/keys.h"
 #include "host/common/notices.h"
+#include "dos/hostfs.h"
 #include "host/common/places.h"
 #include "formats/settings.h"
 #include "host/headless/script_host.h"
@@ -375,11 +376,11 @@ int main(int argc, char** argv) {
     a.script_font = absolute(a.script_font);
 
     // One program per data folder: a second one says so and does not start.
-    const FolderLock lock(places.data_dir.string());
+    const FolderLock lock(places.data_dir);
     if (lock.state() == FolderLock::State::taken) {
         std::error_code ec;
         const std::string folder =
-            places.data_dir.empty() ? std::filesystem::current_path(ec).string() : places.data_dir.string();
+            places.data_dir.empty() ? std::filesystem::current_path(ec).string() : places.data_dir;
         const std::string text = host::folder_taken_text(folder);
         std::fprintf(stderr, "ktd: %s\n", text.c_str());
 #if KTD_WITH_SDL
@@ -389,10 +390,10 @@ int main(int argc, char** argv) {
     }
     // What saves of an earlier run left when it was killed; with the folder held, no
     // other program's save can be under way there.
-    if (lock.state() == FolderLock::State::held) atomic_file::remove_stale_temps(places.data_dir.string());
+    if (lock.state() == FolderLock::State::held) atomic_file::remove_stale_temps(places.data_dir);
     if (!places.settings_file.empty())
-        atomic_file::remove_stale_temps(places.settings_file.parent_path().string(),
-                                        places.settings_file.filename().string());
+        atomic_file::remove_stale_temps(hostfs::parent(places.settings_file),
+                                        hostfs::file_name(places.settings_file));
 
     if (a.headless) {
         // The script and the log are named from where ktd was started.

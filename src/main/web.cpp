@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <iterator>
@@ -20,6 +18,7 @@
 
 #include "app/entry.h"
 #include "dos/atomic_file.h"
+#include "dos/hostfs.h"
 #include "host/common/places.h"
 #include "host/web/records.h"
 #include "host/web/web_host.h"
@@ -74,12 +73,7 @@ void on_saved(const char* path, bool ok, const char* why) {
     else js_saved_soon(path, ok, why);
 }
 
-bool read_whole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+bool read_whole(const std::string& path, std::string& out) { return hostfs::read(path, out); }
 
 // The files the page put into a staging folder, by name.
 std::vector<host::records::File> staged(const std::string& dir, const std::vector<std::string>& names) {
@@ -235,7 +229,6 @@ EMSCRIPTEN_KEEPALIVE const char* ktd_web_left_out() { return g_left_out.c_str();
 // inside it; loose files make one folder per folder they were picked from. The folders
 // go into the report in the order of their names.
 EMSCRIPTEN_KEEPALIVE int ktd_web_class_report(const char* dir, const char* names) {
-    namespace fs = std::filesystem;
     g_left_out.clear();
     g_out.clear();
     std::map<std::string, std::vector<host::zip::Entry>> folders;   // by the name shown for it
@@ -246,7 +239,7 @@ EMSCRIPTEN_KEEPALIVE int ktd_web_class_report(const char* dir, const char* names
             continue;
         }
         if (!host::zip::looks_like_zip(data)) {
-            folders[folder_of(name)].push_back({fs::path(name).filename().string(), std::move(data)});
+            folders[folder_of(name)].push_back({hostfs::file_name(name), std::move(data)});
             continue;
         }
         host::zip::ReadResult z = host::zip::read(data);
@@ -257,18 +250,17 @@ EMSCRIPTEN_KEEPALIVE int ktd_web_class_report(const char* dir, const char* names
         for (host::zip::Entry& e : z.entries) {
             const std::string inner = folder_of(e.name);
             folders[name + (inner.empty() ? "" : "/" + inner)].push_back(
-                {fs::path(e.name).filename().string(), std::move(e.data)});
+                {hostfs::file_name(e.name), std::move(e.data)});
         }
     }
     std::vector<std::string> paths;
     int n = 0;
     for (const auto& [shown, files] : folders) {
         const std::string folder = std::string(dir) + "/student" + std::to_string(++n);
-        std::error_code ec;
-        fs::create_directory(folder, ec);
+        hostfs::make_folders(folder);
         for (const host::zip::Entry& f : files) {
             if (f.name.empty() || f.name == "." || f.name == "..") continue;
-            std::ofstream(folder + "/" + f.name, std::ios::binary) << f.data;
+            hostfs::write(folder + "/" + f.name, f.data);
         }
         paths.push_back(folder);
     }
@@ -292,7 +284,7 @@ EMSCRIPTEN_KEEPALIVE int ktd_web_class_report(const char* dir, const char* names
 EMSCRIPTEN_KEEPALIVE int ktd_web_class_page(const char* page, const char* questions, const char* title) {
     g_out.clear();
     g_left_out.clear();
-    const std::string name = std::filesystem::path(questions).filename().string();
+    const std::string name = hostfs::file_name(questions);
     const bool check_only = *page == '\0';
     host::records::File q{name, {}};
     std::string bytes, data, error;

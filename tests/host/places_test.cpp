@@ -108,7 +108,7 @@ TEST_F(PlacesTest, PortableMarkerAndDataDirOption) {
 TEST_F(PlacesTest, FirstStartMakesAPrivateFolderWithTheBundledData) {
     const Places p = host::choose_places(installed());
     ASSERT_EQ(host::prepare_data_dir(p), "");
-    EXPECT_EQ(slurp(p.data_dir / "kotoden.dat"), "bundled");
+    EXPECT_EQ(slurp(fs::path(p.data_dir) / "kotoden.dat"), "bundled");
     struct stat st {};
     ASSERT_EQ(stat(p.data_dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -117,9 +117,9 @@ TEST_F(PlacesTest, FirstStartMakesAPrivateFolderWithTheBundledData) {
     EXPECT_EQ(entries, 1);
 
     // Later starts leave the user's own question data alone.
-    write(p.data_dir / "kotoden.dat", "edited");
+    write(fs::path(p.data_dir) / "kotoden.dat", "edited");
     ASSERT_EQ(host::prepare_data_dir(p), "");
-    EXPECT_EQ(slurp(p.data_dir / "kotoden.dat"), "edited");
+    EXPECT_EQ(slurp(fs::path(p.data_dir) / "kotoden.dat"), "edited");
 
     // No bundled data: the folder is made anyway, and the program reports the missing file.
     Places bare = p;
@@ -127,7 +127,7 @@ TEST_F(PlacesTest, FirstStartMakesAPrivateFolderWithTheBundledData) {
     bare.data_dir = root / "bare";
     ASSERT_EQ(host::prepare_data_dir(bare), "");
     EXPECT_TRUE(fs::is_directory(bare.data_dir));
-    EXPECT_FALSE(fs::exists(bare.data_dir / "kotoden.dat"));
+    EXPECT_FALSE(fs::exists(fs::path(bare.data_dir) / "kotoden.dat"));
 
     // The current folder is never touched.
     EXPECT_EQ(host::prepare_data_dir(Places{}), "");

@@ -13,7 +13,6 @@
 // executable when portable; the headless host keeps none.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -28,9 +27,9 @@ struct Environment {
 };
 
 struct PlaceRequest {
-    std::filesystem::path exe_dir;            // empty: unknown
-    std::filesystem::path share_from_exe;     // the bundled data's folder relative to exe_dir
-    std::optional<std::filesystem::path> data_dir_option;   // --data-dir, made absolute
+    std::string exe_dir;            // empty: unknown
+    std::string share_from_exe;     // the bundled data's folder relative to exe_dir
+    std::optional<std::string> data_dir_option;   // --data-dir, made absolute
     bool window = true;
     Environment env;
 };
@@ -38,9 +37,9 @@ struct PlaceRequest {
 struct Places {
     enum class Kind { current, option, portable, xdg };
     Kind kind = Kind::current;
-    std::filesystem::path data_dir;        // empty for the current folder
-    std::filesystem::path settings_file;   // empty: the settings are not kept
-    std::filesystem::path bundled_data;    // empty: no bundled question data found
+    std::string data_dir;        // empty for the current folder
+    std::string settings_file;   // empty: the settings are not kept
+    std::string bundled_data;    // empty: no bundled question data found
 };
 
 // Looks only at the files beside the executable and at the environment it is given.
@@ -52,6 +51,6 @@ Places choose_places(const PlaceRequest& r);
 std::string prepare_data_dir(const Places& p);
 
 // The folder of the running executable (/proc/self/exe), or of argv0 when that fails.
-std::filesystem::path executable_dir(const char* argv0);
+std::string executable_dir(const char* argv0);
 
 } // namespace host

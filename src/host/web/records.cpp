@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
-#include <system_error>
 
 #include "text/cp932_chars.h"
 #include "formats/question_check.h"
@@ -14,6 +11,7 @@
 #include "formats/record_check.h"
 #include "formats/question_files.h"
 #include "dos/atomic_file.h"
+#include "dos/hostfs.h"
 #include "formats/environment.h"
 #include "formats/question_sheet.h"
 #include "formats/zip.h"
@@ -35,8 +33,12 @@ bool ends_with(std::string_view s, std::string_view tail) {
 }
 
 std::string count_text(std::uint64_t n) {
-    std::string s = std::to_string(n);
-    for (std::size_t at = s.size(); at > 3;) s.insert(at -= 3, ",");
+    const std::string digits = std::to_string(n);
+    std::string s;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+        s += digits[i];
+    }
     return s;
 }
 
@@ -83,21 +85,15 @@ bool plain_name(std::string_view name) {
     });
 }
 
-bool read_whole(const std::filesystem::path& p, std::string& out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // Writes the file over the one of the same name whatever its case, as the program
 // finds it, so that the folder keeps one file of that name.
-bool store(const std::filesystem::path& dir, const File& f) {
+bool store(const std::string& dir, const File& f) {
     std::string name = f.name;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        if (const std::string n = e.path().filename().string(); lower(n) == lower(f.name)) name = n;
-    return atomic_file::write((dir / name).string().c_str(), f.data);
+    std::vector<std::string> names;
+    hostfs::list(dir, names);
+    for (const std::string& n : names)
+        if (lower(n) == lower(f.name)) name = n;
+    return atomic_file::write(hostfs::join(dir, name).c_str(), f.data);
 }
 
 std::string join(const std::vector<std::string>& names) {
@@ -148,14 +144,15 @@ std::string problem_of(const File& f, Kind kind) {
     return first_problems(diag, f.name);
 }
 
-std::vector<File> collect(const std::filesystem::path& dir) {
+std::vector<File> collect(const std::string& dir) {
     std::vector<File> files;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file(ec) || kind_of(name) == Kind::other || !plain_name(name)) continue;
+    std::vector<std::string> names;
+    hostfs::list(dir, names);
+    for (const std::string& name : names) {
+        const std::string path = hostfs::join(dir, name);
+        if (kind_of(name) == Kind::other || !plain_name(name) || !hostfs::is_file(path)) continue;
         File f{name, {}};
-        if (read_whole(e.path(), f.data)) files.push_back(std::move(f));
+        if (hostfs::read(path, f.data)) files.push_back(std::move(f));
     }
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.name < b.name; });
     return files;
@@ -218,7 +215,7 @@ SetState set_state(const std::string& info_name, Lookup lookup) {
 
 // What the plan's files would change: the stored files they replace, and the record sets
 // whose information file comes in or one of whose score files does.
-void describe_changes(Plan& plan, const std::filesystem::path& dir) {
+void describe_changes(Plan& plan, const std::string& dir) {
     const std::vector<File> folder = collect(dir);
     auto find_in = [](const std::vector<File>& files, const std::string& name) -> const File* {
         for (const File& f : files)
@@ -256,7 +253,7 @@ void describe_changes(Plan& plan, const std::filesystem::path& dir) {
     }
 }
 
-Plan plan_inputs(std::vector<Input>& inputs, const std::filesystem::path& dir) {
+Plan plan_inputs(std::vector<Input>& inputs, const std::string& dir) {
     Plan plan;
     auto refuse = [&](std::string why) {
         plan.message = std::move(why);
@@ -321,9 +318,9 @@ Plan plan_inputs(std::vector<Input>& inputs, const std::filesystem::path& dir) {
         return refuse(text(u8"読み込めるファイルがありません。") + (skipped.empty() ? kNothingChanged : skipped));
     }
     // Named as the folder has them, so that a file replaces its own whatever the case.
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string n = e.path().filename().string();
+    std::vector<std::string> names;
+    hostfs::list(dir, names);
+    for (const std::string& n : names) {
         for (File& f : plan.files)
             if (lower(n) == lower(f.name)) {
                 f.name = n;
@@ -338,7 +335,7 @@ Plan plan_inputs(std::vector<Input>& inputs, const std::filesystem::path& dir) {
 
 } // namespace
 
-Plan plan_import(const std::vector<File>& picked, const std::filesystem::path& dir) {
+Plan plan_import(const std::vector<File>& picked, const std::string& dir) {
     std::vector<zip::Source> sources;
     sources.reserve(picked.size());
     std::vector<Input> inputs;
@@ -346,13 +343,13 @@ Plan plan_import(const std::vector<File>& picked, const std::filesystem::path& d
     return plan_inputs(inputs, dir);
 }
 
-Plan plan_import_staged(const std::filesystem::path& staging, const std::vector<std::string>& names,
-                        const std::filesystem::path& dir) {
+Plan plan_import_staged(const std::string& staging, const std::vector<std::string>& names,
+                        const std::string& dir) {
     std::vector<zip::Source> sources;
     sources.reserve(names.size());
     std::vector<Input> inputs;
     for (const std::string& n : names) {
-        zip::Source& src = sources.emplace_back(zip::Source::file((staging / n).string()));
+        zip::Source& src = sources.emplace_back(zip::Source::file(hostfs::join(staging, n)));
         if (!src.is_open()) {
             Plan p;
             p.message = n + text(u8" を読めませんでした。") + kNothingChanged;
@@ -363,7 +360,7 @@ Plan plan_import_staged(const std::filesystem::path& staging, const std::vector<
     return plan_inputs(inputs, dir);
 }
 
-Outcome commit(const Plan& plan, const std::filesystem::path& dir) {
+Outcome commit(const Plan& plan, const std::string& dir) {
     Outcome out;
     out.skipped = plan.skipped;
     if (!plan.ok) {
@@ -384,7 +381,7 @@ Outcome commit(const Plan& plan, const std::filesystem::path& dir) {
     return out;
 }
 
-Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir) {
+Outcome import(const std::vector<File>& picked, const std::string& dir) {
     return commit(plan_import(picked, dir), dir);
 }
 
@@ -398,7 +395,7 @@ std::string question_data_of(const File& f, std::string& data) {
     return ktdtool::load_questions(f.data, form, data, cp, diag) ? std::string() : first_problems(diag, f.name, form);
 }
 
-Outcome import_questions(const File& f, const std::filesystem::path& dir, const std::string& data_name) {
+Outcome import_questions(const File& f, const std::string& dir, const std::string& data_name) {
     Outcome out;
     std::string data;
     if (const std::string problem = question_data_of(f, data); !problem.empty()) {

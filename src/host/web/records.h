@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +28,7 @@ Kind kind_of(std::string_view name);
 std::string problem_of(const File& f, Kind kind);
 
 // The program's files in `dir`, by name.
-std::vector<File> collect(const std::filesystem::path& dir);
+std::vector<File> collect(const std::string& dir);
 
 // A stored zip of the files inside the folder kArchiveFolder.
 std::string archive(const std::vector<File>& files, std::int64_t unix_seconds);
@@ -63,23 +62,23 @@ struct Plan {
 // Picked files (archives are unpacked) are checked against the files of `dir`. Every
 // loose file and archive entry is at most zip::kMaxEntrySize, an archive holds at most
 // zip::kMaxEntries entries; each refusal says why. Nothing is written.
-Plan plan_import(const std::vector<File>& picked, const std::filesystem::path& dir);
+Plan plan_import(const std::vector<File>& picked, const std::string& dir);
 // The same for the files `names` of the folder `staging`, read a piece at a time, so
 // that what is refused never comes whole into memory.
-Plan plan_import_staged(const std::filesystem::path& staging, const std::vector<std::string>& names,
-                        const std::filesystem::path& dir);
+Plan plan_import_staged(const std::string& staging, const std::vector<std::string>& names,
+                        const std::string& dir);
 
 // Writes a plan's files into `dir`, each replacing the file of the same name whatever
 // its case.
-Outcome commit(const Plan& plan, const std::filesystem::path& dir);
+Outcome commit(const Plan& plan, const std::string& dir);
 
 // A plan carried out at once. When one file fails nothing is written and the message
 // names it.
-Outcome import(const std::vector<File>& picked, const std::filesystem::path& dir);
+Outcome import(const std::vector<File>& picked, const std::string& dir);
 
 // A teacher's question data file, checked as `ktd-data check` does; when it has no
 // error it becomes the folder's `data_name`.
-Outcome import_questions(const File& f, const std::filesystem::path& dir, const std::string& data_name);
+Outcome import_questions(const File& f, const std::string& dir, const std::string& data_name);
 
 // The question data file that a question file (a data file, a UTF-8 source or a sheet, by
 // its name) stands for, checked as `ktd-data check` does: into `data`, and an empty
