@@ -20,27 +20,26 @@ DataCode::~DataCode() = default;
 // open file for callers of its own.
 void DataCode::dc_skip(int n)
 {
-    if (!dc_in.good()) return;
-    formats::TextScan scan(*dc_in.rdbuf());
+    if (dc_at >= dc_in.size()) return;
+    formats::TextScan scan(std::string_view(dc_in).substr(dc_at));
     scan.skip_lines(n);
-    if (scan.at_end()) dc_in.setstate(std::ios_base::eofbit);
+    dc_at += scan.taken();
 }
 
 std::int16_t DataCode::dc_nenpyou_2()
 {
-    dc_in.close();
-    dc_in.clear();
-    if (!textio::open(dc_in, f_datfile.data())) return 1;
+    dc_at = 0;
+    if (!textio::read(f_datfile.data(), dc_in)) return 1;
 
     struct Closer {
-        std::ifstream& in;
-        ~Closer() { in.close(); in.clear(); }
+        std::string& in;
+        ~Closer() { in.clear(); }
     } closer{dc_in};
 
     // A file that lists more eras or regions than the tables hold is refused before
     // anything changes. A header that breaks off keeps what was read before the break,
     // as every other damaged read does.
-    const formats::QuestionIndex r = formats::read_question_index(*dc_in.rdbuf(), static_cast<int>(ques_walk(f_quesnum)));
+    const formats::QuestionIndex r = formats::read_question_index(dc_in, static_cast<int>(ques_walk(f_quesnum)));
     if (!r.has_eras) return 0;
     if (r.too_many_eras || r.too_many_regions) return 1;
     dc_jidainum = r.eras;

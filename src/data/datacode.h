@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <string>
 
 #include "data/files.h"
 
@@ -16,7 +16,8 @@ public:
     DataCode();
     ~DataCode();
 
-    std::ifstream dc_in;                                  // the file while it is read
+    std::string dc_in;                                    // the file while it is read
+    std::size_t dc_at = 0;                                // the bytes of it read
     std::int16_t dc_jidainum = 0;                         // era names in the file
     std::int16_t dc_junrenum = 0;                         // region names in the file
     std::array<std::int16_t, kQuesTable> dc_jidai{};      // era number, by question number

@@ -1,6 +1,6 @@
 #include "data/options.h"
 
-#include <fstream>
+#include <string>
 
 #include "dos/textio.h"
 #include "formats/environment.h"
@@ -9,12 +9,12 @@ Options::Options() = default;
 
 std::int16_t Options::o_load_np()
 {
-    std::ifstream in;
-    if (!textio::open(in, f_sysfile.data())) return 1;
+    std::string in;
+    if (!textio::read(f_sysfile.data(), in)) return 1;
     // File order; the fields after the first value that is not a number keep theirs.
     std::int16_t* const fields[] = {&o_siken, &o_reserve, &o_random, &o_sound,
                                     &o_qtype, &o_spare, &o_mitudo, &o_junre};
-    const formats::EnvironmentRead r = formats::read_environment(*in.rdbuf());
+    const formats::EnvironmentRead r = formats::read_environment(in);
     for (int i = 0; i < r.count; ++i) *fields[i] = r.values[static_cast<std::size_t>(i)];
     return 0;
 }

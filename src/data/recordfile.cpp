@@ -1,6 +1,6 @@
 #include "data/recordfile.h"
 
-#include <fstream>
+#include <string>
 #include <string_view>
 
 #include "dos/dos.h"
@@ -31,12 +31,12 @@ bool RecordFileGet::rf_name_ok(const char* name)
 
 std::int16_t RecordFileGet::rf_inf()
 {
-    std::ifstream in;
-    if (!textio::open(in, rf_inffile.data())) return 1;
+    std::string in;
+    if (!textio::read(rf_inffile.data(), in)) return 1;
     // The score file names are taken only from a complete file naming files of this
     // folder; anything less counts as unreadable, so that a damaged set never writes its
     // scores over another set's files. The data file must be one of this folder too.
-    const formats::InformationRead r = formats::read_information(*in.rdbuf());
+    const formats::InformationRead r = formats::read_information(in);
     if (r.items >= 1) sjis::copy(rf_player, r.player.text);
     if (r.items >= 2) f_format = r.format;
     if (r.items >= 3) sjis::copy(f_title, r.title.text);
@@ -76,10 +76,10 @@ void RecordFileGet::rf_rec_def()
 std::int16_t RecordFileGet::rf_load()
 {
     if (f_recfile[0] == '\0') return 1;
-    std::ifstream in;
-    if (!textio::open(in, f_recfile.data())) return 1;
+    std::string in;
+    if (!textio::read(f_recfile.data(), in)) return 1;
     // A short or damaged file leaves the entries it does not reach as they were.
-    const formats::ScoresRead r = formats::read_scores(*in.rdbuf(), ques_walk(f_quesnum));
+    const formats::ScoresRead r = formats::read_scores(in, ques_walk(f_quesnum));
     for (std::size_t k = 0; k < r.values.size(); ++k) (k % 2 == 0 ? rf_asked : rf_streak)[k / 2] = r.values[k].value;
     return 0;
 }

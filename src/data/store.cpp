@@ -1,7 +1,7 @@
 #include "data/store.h"
 
 #include <algorithm>
-#include <fstream>
+#include <string>
 
 #include "text/sjis.h"
 #include "dos/textio.h"
@@ -45,13 +45,13 @@ std::int16_t DataOfQues::dq_load(const char* name, int skip, int n)
 {
     if (!name) return 1;
     sjis::copy(dq_file, name);
-    std::ifstream in;
-    if (!textio::open(in, name)) return 1;
+    std::string in;
+    if (!textio::read(name, in)) return 1;
 
     const int records = static_cast<int>(ques_walk(static_cast<std::int16_t>(std::clamp(n, 0, 32767))));
     const int count = std::clamp<int>(dq_num, 0, kSetMax);
     // A short file: the slots it does not reach keep their texts.
-    formats::read_question_texts(*in.rdbuf(), skip, records, [&](int r, const formats::RecordTexts& t) {
+    formats::read_question_texts(in, skip, records, [&](int r, const formats::RecordTexts& t) {
         auto& [year, event, ques, answer, group] = dq_work;
         sjis::copy(year, t.year.text);
         sjis::copy(event, t.event.text);

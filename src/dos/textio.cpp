@@ -1,23 +1,20 @@
 #include "dos/textio.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
 #include "dos/atomic_file.h"
 #include "dos/dos.h"
+#include "dos/hostfs.h"
 
 namespace textio {
 
-bool open(std::ifstream& in, const char* path)
+bool read(const char* path, std::string& bytes)
 {
-    if (!path) return false;
-    const std::string name = dos_resolve(path);
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-    in.open(name, std::ios::binary);
-    return static_cast<bool>(in);
+    bytes.clear();
+    // Far more than any of them; a device that never ends is not read into memory.
+    constexpr std::size_t kLimit = std::size_t{16} << 20;
+    return path && hostfs::read(dos_resolve(path), bytes, nullptr, kLimit);
 }
 
 bool save(const char* path, std::string_view contents)

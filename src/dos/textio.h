@@ -4,14 +4,14 @@
 // match without regard to case as they did under DOS.
 #pragma once
 
-#include <fstream>
+#include <string>
 #include <string_view>
 
 namespace textio {
 
-// Opens a file of the program for reading. A folder is not a file: it does not open,
-// as it never did under DOS, though the stream library here would open it.
-bool open(std::ifstream& in, const char* path);
+// Reads a file of the program whole: its files are a few kilobytes. A folder is not a
+// file: it does not open, as it never did under DOS.
+bool read(const char* path, std::string& bytes);
 
 // Replaces a file of the program through the one writer (dos/atomic_file.h). A failed
 // save is reported on standard error with the file and the reason; false then.

@@ -2,7 +2,7 @@
 
 namespace formats {
 
-EnvironmentRead read_environment(std::streambuf& in)
+EnvironmentRead read_environment(std::string_view in)
 {
     EnvironmentRead r;
     TextScan scan(in);

@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <streambuf>
+#include <string_view>
 #include <string>
 
 #include "formats/textscan.h"
@@ -23,7 +23,7 @@ struct EnvironmentRead {
     Place stop;          // where the value that could not be read stands, when count < 8
 };
 
-EnvironmentRead read_environment(std::streambuf& in);
+EnvironmentRead read_environment(std::string_view in);
 std::string write_environment(const Settings& values);
 
 } // namespace formats

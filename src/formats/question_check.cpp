@@ -611,10 +611,10 @@ QuestionData Checker::finish(const formats::QuestionLines& lines, const HeaderCh
 // layout gives it. What is handed on is what the program read.
 void Checker::take_program_view()
 {
-    formats::ByteBuffer index_bytes(bytes_);
+    const std::string_view index_bytes(bytes_);
     const formats::QuestionIndex index = formats::read_question_index(index_bytes, limits::questions, bytes_.size());
     std::vector<formats::RecordTexts> texts;
-    formats::ByteBuffer text_bytes(bytes_);
+    const std::string_view text_bytes(bytes_);
     formats::read_question_texts(
         text_bytes, data_.header_lines, limits::questions,
         [&](int, const formats::RecordTexts& t) { texts.push_back(t); }, bytes_.size());

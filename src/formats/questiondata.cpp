@@ -2,7 +2,7 @@
 
 namespace formats {
 
-QuestionIndex read_question_index(std::streambuf& in, int records, std::size_t keep)
+QuestionIndex read_question_index(std::string_view in, int records, std::size_t keep)
 {
     QuestionIndex r;
     TextScan scan(in, keep);
@@ -51,7 +51,7 @@ QuestionIndex read_question_index(std::streambuf& in, int records, std::size_t k
     return r;
 }
 
-Place read_question_texts(std::streambuf& in, int header, int records,
+Place read_question_texts(std::string_view in, int header, int records,
                           const std::function<void(int, const RecordTexts&)>& each, std::size_t keep)
 {
     TextScan scan(in, keep);

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <streambuf>
+#include <string_view>
 #include <string_view>
 #include <vector>
 
@@ -49,7 +49,7 @@ struct QuestionIndex {
     Place stop;                         // where the walk stopped, when it stopped early
 };
 
-QuestionIndex read_question_index(std::streambuf& in, int records, std::size_t keep = kKeep);
+QuestionIndex read_question_index(std::string_view in, int records, std::size_t keep = kKeep);
 
 // The header lines before the first record: eras + regions + 4.
 inline int header_lines(int eras, int regions) { return eras + regions + 4; }
@@ -62,7 +62,7 @@ struct RecordTexts {
 // The text walk: skips `header` lines, then reads up to `records` records, handing each
 // that was read whole to `each` with its 0-based number. Returns the place where it
 // stopped.
-Place read_question_texts(std::streambuf& in, int header, int records,
+Place read_question_texts(std::string_view in, int header, int records,
                           const std::function<void(int, const RecordTexts&)>& each, std::size_t keep = kKeep);
 
 // The file laid out line by line, for the checks that name what stands where: each line

@@ -53,7 +53,7 @@ bool whole_word(std::string_view bytes, const formats::Place& at)
 // The number of the last line that holds anything: a final line end starts no line.
 int last_line(std::string_view bytes)
 {
-    formats::ByteBuffer buf(bytes);
+    const std::string_view buf(bytes);
     formats::TextScan scan(buf);
     scan.skip_lines(INT_MAX);
     return scan.lines();
@@ -89,7 +89,7 @@ bool read_information_file(std::string_view bytes, InformationFile& info, Diagno
     // The items as the program's word reads see them; fewer than seven cannot make a set.
     std::vector<formats::Word> items;
     {
-        formats::ByteBuffer buf(bytes);
+        const std::string_view buf(bytes);
         formats::TextScan scan(buf, bytes.size());
         for (formats::Word w; scan.read_word(w.text);) {
             w.at = scan.last();
@@ -110,7 +110,7 @@ bool read_information_file(std::string_view bytes, InformationFile& info, Diagno
     }
     // The program's own read: it stops at a format code that is no number, and reads a
     // number's tail as the next item.
-    formats::ByteBuffer buf(bytes);
+    const std::string_view buf(bytes);
     const formats::InformationRead r = formats::read_information(buf, bytes.size());
     if (r.items < 2 || !whole_word(bytes, r.format_at)) {
         const Item t = item_at(bytes, r.items < 2 ? r.stop : r.format_at);
@@ -153,7 +153,7 @@ bool read_information_file(std::string_view bytes, InformationFile& info, Diagno
 
 bool read_score_file(std::string_view bytes, ScoreTable& table, Diagnostics& diag)
 {
-    formats::ByteBuffer buf(bytes);
+    const std::string_view buf(bytes);
     const std::size_t needed = 2 * static_cast<std::size_t>(limits::questions);
     const formats::ScoresRead r = formats::read_scores(buf, limits::questions);
     const int errors = diag.errors();

@@ -6,7 +6,7 @@
 
 namespace formats {
 
-InformationRead read_information(std::streambuf& in, std::size_t keep)
+InformationRead read_information(std::string_view in, std::size_t keep)
 {
     InformationRead r;
     TextScan scan(in, keep);
@@ -51,7 +51,7 @@ bool score_file_name_ok(std::string_view name)
     return dos_fold(name.substr(name.size() - ext.size())) == ext && dos_bare_name(name);
 }
 
-ScoresRead read_scores(std::streambuf& in, std::size_t pairs)
+ScoresRead read_scores(std::string_view in, std::size_t pairs)
 {
     ScoresRead r;
     TextScan scan(in);

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <streambuf>
+#include <string_view>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +36,7 @@ struct InformationRead {
     Place stop;      // where the item that could not be read begins, when items < 7
 };
 
-InformationRead read_information(std::streambuf& in, std::size_t keep = kKeep);
+InformationRead read_information(std::string_view in, std::size_t keep = kKeep);
 std::string write_information(std::string_view player, std::int16_t format, std::string_view title,
                               std::string_view data_file, const std::array<std::string_view, kQuestionTypes>& scores);
 
@@ -56,7 +56,7 @@ struct ScoresRead {
     Place stop;                   // where the value that could not be read stands, when short
 };
 
-ScoresRead read_scores(std::streambuf& in, std::size_t pairs);
+ScoresRead read_scores(std::string_view in, std::size_t pairs);
 std::string write_scores(std::span<const std::int16_t> asked, std::span<const std::int16_t> streak);
 
 } // namespace formats

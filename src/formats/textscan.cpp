@@ -12,18 +12,16 @@ constexpr bool is_blank(int c) { return is_line_blank(c) || c == '\n' || c == '\
 
 int TextScan::peek()
 {
-    const int c = in_.sgetc();
-    if (c != std::char_traits<char>::eof()) return c;
+    if (pos_ < in_.size()) return static_cast<unsigned char>(in_[pos_]);
     eof_ = true;
     return -1;
 }
 
 void TextScan::take()
 {
-    const int c = in_.sbumpc();
-    ++pos_;
+    const char c = in_[pos_++];
     ended_line_ = c == '\n' || c == '\r';
-    if (c == '\n' || (c == '\r' && in_.sgetc() != '\n')) ++line_;
+    if (c == '\n' || (c == '\r' && (pos_ == in_.size() || in_[pos_] != '\n'))) ++line_;
 }
 
 bool TextScan::read_int(std::int16_t& value)
@@ -90,8 +88,7 @@ bool TextScan::read_line(std::string& line)
     line.clear();
     bool any = false;
     for (;;) {
-        const int c = in_.sgetc();
-        if (c == std::char_traits<char>::eof()) {
+        if (pos_ == in_.size()) {
             eof_ = true;
             if (!any) {
                 fail_ = true;
@@ -99,10 +96,11 @@ bool TextScan::read_line(std::string& line)
             }
             break;
         }
+        const char c = in_[pos_];
         take();
         any = true;
         if (c == '\n') break;
-        if (line.size() < keep_) line.push_back(static_cast<char>(c));
+        if (line.size() < keep_) line.push_back(c);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     last_.end = last_.begin + line.size();
@@ -117,11 +115,11 @@ void TextScan::skip_lines(int n)
             return;
         }
         for (;;) {
-            const int c = in_.sgetc();
-            if (c == std::char_traits<char>::eof()) {
+            if (pos_ == in_.size()) {
                 eof_ = true;
                 break;
             }
+            const char c = in_[pos_];
             take();
             if (c == '\n') break;
         }

@@ -1,5 +1,5 @@
 // The formatted reads of the program's text files, as a formatted stream read does them,
-// over any stream buffer, with the place of every item for messages.
+// over the bytes of a file read whole, with the place of every item for messages.
 //
 // Leading blanks, tabs and line ends are skipped before an item. A read that fails fails
 // the scan, so every later read fails too; a read that reaches the end marks the end,
@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +34,7 @@ constexpr bool is_line_blank(int c) { return c == ' ' || c == '\t' || c == '\v' 
 
 class TextScan {
 public:
-    explicit TextScan(std::streambuf& in, std::size_t keep = kKeep) : in_(in), keep_(keep) {}
+    explicit TextScan(std::string_view in, std::size_t keep = kKeep) : in_(in), keep_(keep) {}
 
     bool ok() const { return !fail_; }           // no read has failed
     bool at_end() const { return eof_; }         // a read reached the end of the input
@@ -52,6 +51,9 @@ public:
     // Discards `n` lines: each time everything up to and including the next LF.
     void skip_lines(int n);
 
+    // Bytes taken so far.
+    std::size_t taken() const { return pos_; }
+
     // After a read reached the end: the number of the last line that holds anything (a
     // final line end starts no line); 0 for an empty input.
     int lines() const;
@@ -61,7 +63,7 @@ private:
     void take();         // moves past the next byte, counting lines
     bool word(std::string* out);
 
-    std::streambuf& in_;
+    std::string_view in_;
     std::size_t keep_;
     bool fail_ = false, eof_ = false;
     int line_ = 1;
@@ -98,16 +100,6 @@ private:
     Breaks breaks_;
     std::size_t pos_ = 0;
     int count_ = 0;
-};
-
-// A stream buffer over bytes held in memory, for reading them with TextScan.
-class ByteBuffer : public std::streambuf {
-public:
-    explicit ByteBuffer(std::string_view bytes)
-    {
-        char* p = const_cast<char*>(bytes.data());   // read only: no put area
-        setg(p, p, p + bytes.size());
-    }
 };
 
 } // namespace formats

@@ -20,7 +20,7 @@ namespace {
 
 TEST(TextScan, IntegersReadWithBasePrefixesAndStopAtTheFirstNonNumber)
 {
-    formats::ByteBuffer buf("12 -7\r\n010 0x1F 0X10\t 08 99999 zz 5");
+    const std::string_view buf("12 -7\r\n010 0x1F 0X10\t 08 99999 zz 5");
     formats::TextScan in(buf);
     std::int16_t v = -1;
     const std::int16_t expect[] = {12, -7, 8, 31, 16, 0, 8};   // "08": octal 0, then 8
@@ -38,7 +38,7 @@ TEST(TextScan, IntegersReadWithBasePrefixesAndStopAtTheFirstNonNumber)
 TEST(TextScan, WordsAndLinesKeepTheirBytesAndNulSeparatesWords)
 {
     const std::string text = "  \r\n長い単語です"_sj + "\0\0next\r\nline one\r\nlast"s;
-    formats::ByteBuffer buf(text);
+    const std::string_view buf(text);
     formats::TextScan in(buf, 6);
     std::string w;
     ASSERT_TRUE(in.read_word(w));
@@ -60,7 +60,7 @@ TEST(TextScan, WordsAndLinesKeepTheirBytesAndNulSeparatesWords)
 TEST(TextScan, PlacesGiveTheLineAndBytesOfEachItem)
 {
     const std::string text = "a\r\nbb\rccc\n\n dd\r\n";
-    formats::ByteBuffer buf(text);
+    const std::string_view buf(text);
     formats::TextScan in(buf);
     struct Want { const char* word; int line; std::size_t begin; };
     for (const Want want : {Want{"a", 1, 0}, Want{"bb", 2, 3}, Want{"ccc", 3, 6}, Want{"dd", 5, 12}}) {
@@ -162,12 +162,12 @@ TEST(QuestionLines, CountsPlaceTheRecordsAndAWordNotReadWholeIsNoCount)
 
 TEST(Environment, ReadsUpToEightValuesAndWritesEightLines)
 {
-    formats::ByteBuffer short_file("1 0 1\r\nx 2");
+    const std::string_view short_file("1 0 1\r\nx 2");
     const formats::EnvironmentRead r = formats::read_environment(short_file);
     EXPECT_EQ(r.count, 3);
     EXPECT_EQ(r.values[2], 1);
     EXPECT_EQ(r.stop.line, 2);
-    formats::ByteBuffer long_file("1 2 3 4 5 6 7 8 9");
+    const std::string_view long_file("1 2 3 4 5 6 7 8 9");
     EXPECT_EQ(formats::read_environment(long_file).count, 8);
     EXPECT_EQ(formats::write_environment({1, 0, 0, 1, -2, 0, 0, 3}), "1\r\n0\r\n0\r\n1\r\n-2\r\n0\r\n0\r\n3\r\n");
 }
@@ -175,14 +175,14 @@ TEST(Environment, ReadsUpToEightValuesAndWritesEightLines)
 TEST(RecordFiles, InformationItemsStopAtTheFirstUnreadableOne)
 {
     const std::string file = "Taro\r\n22\r\n題名\r\nkotoden.dat\r\narabc.rec\r\nbrabc.rec\r\ncrabc.rec\r\n"_sj;
-    formats::ByteBuffer good(file);
+    const std::string_view good(file);
     const formats::InformationRead r = formats::read_information(good);
     EXPECT_EQ(r.items, 7);
     EXPECT_EQ(r.format, 22);
     EXPECT_EQ(r.data_file.text, "kotoden.dat");
     EXPECT_EQ(r.score_files[2].at.line, 7);
     const std::string nul = "Taro\r\n\0 22\r\ntitle"s;
-    formats::ByteBuffer bad(nul);
+    const std::string_view bad(nul);
     const formats::InformationRead b = formats::read_information(bad);
     EXPECT_EQ(b.items, 1);   // a number read stops at a NUL
     EXPECT_EQ(b.stop.line, 2);
@@ -190,7 +190,7 @@ TEST(RecordFiles, InformationItemsStopAtTheFirstUnreadableOne)
 
 TEST(RecordFiles, ScoresAreReadInPairsUpToTheCount)
 {
-    formats::ByteBuffer buf("1 2\r\n3 4\r\n5 6\r\n");
+    const std::string_view buf("1 2\r\n3 4\r\n5 6\r\n");
     const formats::ScoresRead r = formats::read_scores(buf, 2);
     ASSERT_EQ(r.values.size(), 4u);
     EXPECT_EQ(r.values[3].value, 4);

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
     bytes = file;
     last_begin = 0;
-    formats::ByteBuffer in(file);
+    const std::string_view in(file);
     switch (data[0] % 5) {
     case 0: {
         const formats::EnvironmentRead r = formats::read_environment(in);

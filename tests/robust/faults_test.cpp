@@ -25,7 +25,7 @@ namespace {
 TEST(FoundFaults, ANulByteSeparatesWords)
 {
     const std::string text = "\0\0ab\0cd \0"s;
-    formats::ByteBuffer buf(text);
+    const std::string_view buf(text);
     formats::TextScan in(buf);
     std::string w;
     ASSERT_TRUE(in.read_word(w));

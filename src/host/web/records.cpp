@@ -132,7 +132,7 @@ std::string problem_of(const File& f, Kind kind) {
         break;
     }
     case Kind::settings: {
-        formats::ByteBuffer buf(f.data);
+        const std::string_view buf(f.data);
         if (const formats::EnvironmentRead r = formats::read_environment(buf); r.count < formats::kSettings)
             return f.name + text(u8" には設定の数 ") + std::to_string(formats::kSettings) + text(u8" 個のうち ") +
                    std::to_string(r.count + 1) + text(u8" 個目が読めません。");
