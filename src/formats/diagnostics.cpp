@@ -1,7 +1,6 @@
 #include "formats/diagnostics.h"
 
 #include <algorithm>
-#include <ostream>
 
 namespace ktdtool {
 
@@ -42,12 +41,12 @@ void Diagnostics::append(const Diagnostics& other)
     warnings_ += other.warnings_;
 }
 
-void Diagnostics::print(std::ostream& out, const std::string& file, std::size_t limit) const
+void Diagnostics::print(std::string& out, const std::string& file, std::size_t limit) const
 {
     print(out, file, limit, [](int line) { return ':' + std::to_string(line); });
 }
 
-void Diagnostics::print(std::ostream& out, const std::string& file, std::size_t limit,
+void Diagnostics::print(std::string& out, const std::string& file, std::size_t limit,
                         const std::function<std::string(int)>& place) const
 {
     std::vector<const Diagnostic*> sorted;
@@ -60,16 +59,19 @@ void Diagnostics::print(std::ostream& out, const std::string& file, std::size_t 
     for (const Diagnostic* d : sorted) {
         if (shown == limit)
             break;
-        out << file;
+        out += file;
         if (d->line > 0)
-            out << place(d->line);
-        out << ": " << (d->severity == Severity::Warning ? "warning: " : "") << d->message << '\n';
+            out += place(d->line);
+        out += ": ";
+        if (d->severity == Severity::Warning)
+            out += "warning: ";
+        out += d->message;
+        out += '\n';
         ++shown;
     }
     const int more = static_cast<int>(sorted.size() - shown) + unlisted_;
     if (more > 0)
-        out << file << ": " << count_of(more, "more problem", "more problems")
-            << " not listed; fix the ones above first\n";
+        out += file + ": " + count_of(more, "more problem", "more problems") + " not listed; fix the ones above first\n";
 }
 
 std::string count_of(int n, const char* singular, const char* plural)

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -37,10 +36,10 @@ public:
 
     // "FILE:LINE: message" for errors and "FILE:LINE: warning: message" for warnings,
     // in line order. After `limit` messages the rest are only counted.
-    void print(std::ostream& out, const std::string& file, std::size_t limit = 200) const;
+    void print(std::string& out, const std::string& file, std::size_t limit = 200) const;
     // The same with each place (a line, or what the messages carry instead) written as
     // `place` words it, after the file name and before the message's colon.
-    void print(std::ostream& out, const std::string& file, std::size_t limit,
+    void print(std::string& out, const std::string& file, std::size_t limit,
                const std::function<std::string(int)>& place) const;
 
 private:

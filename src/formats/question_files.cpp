@@ -96,7 +96,7 @@ bool load_questions(std::string_view bytes, QuestionForm form, std::string& data
     return diag.errors() == 0;
 }
 
-void print_question_diagnostics(const Diagnostics& diag, std::ostream& out, const std::string& file,
+void print_question_diagnostics(const Diagnostics& diag, std::string& out, const std::string& file,
                                 QuestionForm form, std::size_t limit)
 {
     if (form == QuestionForm::Sheet)

@@ -6,7 +6,6 @@
 #include "formats/diagnostics.h"
 
 #include <cstddef>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -24,7 +23,7 @@ char sheet_delimiter(std::string_view name);
 bool load_questions(std::string_view bytes, QuestionForm form, std::string& data, Cp932& cp, Diagnostics& diag);
 
 // Prints the messages of a question file at its lines, or at its rows and columns.
-void print_question_diagnostics(const Diagnostics& diag, std::ostream& out, const std::string& file,
+void print_question_diagnostics(const Diagnostics& diag, std::string& out, const std::string& file,
                                 QuestionForm form, std::size_t limit = 200);
 
 // Messages about a sheet carry a place that sheet_place() turns into words, in place of

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ostream>
 
 #include "dos/hostfs.h"
 
@@ -23,11 +22,11 @@ bool is_info_file_name(const std::string& name)
 // The information files of a folder, as the program looks for them: ordinary files
 // named rec*.rec, here in name order so that the page does not depend on the disk.
 bool find_record_sets(const std::string& folder, std::vector<std::string>& found, const std::string& program,
-                      std::ostream& err)
+                      std::string& err)
 {
     std::vector<std::string> names;
     if (!hostfs::list(folder, names)) {
-        err << program << ": " << folder << ": cannot list the folder: " << std::strerror(errno) << '\n';
+        err += program + ": " + folder + ": cannot list the folder: " + std::strerror(errno) + '\n';
         return false;
     }
     for (const std::string& name : names)
@@ -35,7 +34,7 @@ bool find_record_sets(const std::string& folder, std::vector<std::string>& found
             found.push_back(hostfs::join(folder, name));
     std::sort(found.begin(), found.end());
     if (found.empty()) {
-        err << program << ": " << folder << ": no record set here (no information file rec*.rec)\n";
+        err += program + ": " + folder + ": no record set here (no information file rec*.rec)\n";
         return false;
     }
     return true;
@@ -52,7 +51,7 @@ std::string set_name_of(const std::string& info_file)
 
 }  // namespace
 
-const ReportInput::LoadedData& ReportInput::data_file(const std::string& path, std::ostream& err)
+const ReportInput::LoadedData& ReportInput::data_file(const std::string& path, std::string& err)
 {
     const auto found = data_.find(path);
     if (found != data_.end())
@@ -74,11 +73,11 @@ const ReportInput::LoadedData& ReportInput::data_file(const std::string& path, s
     return d;
 }
 
-bool ReportInput::load(const std::string& info_path, ReportSet& set, std::ostream& err)
+bool ReportInput::load(const std::string& info_path, ReportSet& set, std::string& err)
 {
     std::string bytes, error;
     if (!read_input_file(info_path, bytes, error)) {
-        err << program_ << ": " << error << '\n';
+        err += program_ + ": " + error + '\n';
         return false;
     }
     inputs_.push_back(info_path);
@@ -95,9 +94,9 @@ bool ReportInput::load(const std::string& info_path, ReportSet& set, std::ostrea
     bool ok = true;
     for (std::size_t m = 0; m < set.scores.size(); ++m) {
         const std::string path = dos_resolve(hostfs::join(folder, set.info.score_files[m]).c_str());
-        const int line = set.info.score_file_lines[m];
+        const std::string line = std::to_string(set.info.score_file_lines[m]);
         if (!read_input_file(path, bytes, error)) {
-            err << info_path << ':' << line << ": the score file named here cannot be read (" << error << ")\n";
+            err += info_path + ':' + line + ": the score file named here cannot be read (" + error + ")\n";
             ok = false;
             continue;
         }
@@ -110,23 +109,21 @@ bool ReportInput::load(const std::string& info_path, ReportSet& set, std::ostrea
 
     const std::string data_path = dos_resolve(hostfs::join(folder, set.info.data_file).c_str());
     const LoadedData& d = data_file(data_path, err);
-    const int line = set.info.data_file_line;
+    const std::string line = std::to_string(set.info.data_file_line);
     if (!d.error.empty()) {
-        err << info_path << ':' << line << ": the question data file named here cannot be read (" << d.error
-                  << ")\n";
+        err += info_path + ':' + line + ": the question data file named here cannot be read (" + d.error + ")\n";
         ok = false;
     } else if (!d.data) {
-        err << info_path << ':' << line << ": the question data file named here, " << data_path
-                  << ", does not check out as the program reads it ("
-                  << count_of(d.problems, "error", "errors") << "; 'ktd-data check " << data_path
-                  << "' lists them all)\n";
+        err += info_path + ':' + line + ": the question data file named here, " + data_path +
+               ", does not check out as the program reads it (" + count_of(d.problems, "error", "errors") +
+               "; 'ktd-data check " + data_path + "' lists them all)\n";
         ok = false;
     }
     set.data = d.data.get();
     return ok;
 }
 
-bool ReportInput::add(const std::string& path, std::ostream& err)
+bool ReportInput::add(const std::string& path, std::string& err)
 {
     std::vector<std::string> info_files;
     if (hostfs::is_folder(path)) {

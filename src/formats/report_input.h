@@ -5,7 +5,6 @@
 #include "text/cp932_chars.h"
 #include "formats/report.h"
 
-#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +20,7 @@ public:
     // Adds the record sets of `path`, an information file or a folder (its rec*.rec in
     // name order). False when the folder has none or cannot be listed, or a set was
     // refused; every fault is written to `err`, a line each.
-    bool add(const std::string& path, std::ostream& err);
+    bool add(const std::string& path, std::string& err);
 
     const std::vector<ReportSet>& sets() const { return sets_; }
     const std::vector<std::string>& refused() const { return refused_; }   // their information files
@@ -33,8 +32,8 @@ private:
         std::string error;   // why it could not be read
         int problems = 0;    // errors found when it was read
     };
-    bool load(const std::string& info_path, ReportSet& set, std::ostream& err);
-    const LoadedData& data_file(const std::string& path, std::ostream& err);
+    bool load(const std::string& info_path, ReportSet& set, std::string& err);
+    const LoadedData& data_file(const std::string& path, std::string& err);
 
     Cp932& cp_;
     std::string program_;

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <exception>
 #include <map>
-#include <sstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -129,11 +128,11 @@ void page_import(Import import) {
 bool report_into_out(const std::vector<std::string>& paths, std::string& left_out) {
     ktdtool::Cp932 cp;
     ktdtool::ReportInput input(cp, "ktd-data");
-    std::ostringstream why;
+    std::string why;
     for (const std::string& p : paths)
         if (!input.add(p, why) && input.refused().empty()) left_out += p + "\n";
     for (const std::string& r : input.refused()) left_out += r + "\n";
-    if (!why.str().empty()) std::fprintf(stderr, "%s", why.str().c_str());
+    if (!why.empty()) std::fprintf(stderr, "%s", why.c_str());
     if (input.sets().empty()) return false;
     g_out = ktdtool::render_report(input.sets(), cp);
     return true;

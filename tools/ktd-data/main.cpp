@@ -110,8 +110,9 @@ bool check_questions(const std::string& path, std::string& data, Cp932& cp)
     Diagnostics diag;
     const QuestionForm form = question_form(path);
     load_questions(bytes, form, data, cp, diag);
-    print_question_diagnostics(diag, std::cout, path, form);
-    std::cout << path << ": " << count_of(diag.errors(), "error", "errors") << ", "
+    std::string problems;
+    print_question_diagnostics(diag, problems, path, form);
+    std::cout << problems << path << ": " << count_of(diag.errors(), "error", "errors") << ", "
               << count_of(diag.warnings(), "warning", "warnings") << '\n';
     return diag.errors() == 0;
 }
@@ -148,7 +149,9 @@ int run_convert(Convert what, const std::string& in_path, const std::string& out
         ok = decode_to_sheet(bytes, out, sheet_delimiter(out_path), cp, diag);
         break;
     }
-    print_question_diagnostics(diag, std::cerr, in_path, form);
+    std::string problems;
+    print_question_diagnostics(diag, problems, in_path, form);
+    std::cerr << problems;
     if (!ok) {
         std::cerr << program << ": " << out_path << " was not written (" << count_of(diag.errors(), "error", "errors")
                   << " in " << in_path << ")\n";
@@ -226,8 +229,11 @@ int run_report(const std::vector<std::string>& paths, const std::string& out_pat
 {
     ReportInput input(cp, program);
     bool ok = true;
-    for (const std::string& path : paths)
-        ok = input.add(path, std::cerr) && ok;
+    for (const std::string& path : paths) {
+        std::string problems;
+        ok = input.add(path, problems) && ok;
+        std::cerr << problems;
+    }
     const std::string target = out_path == "-" ? "standard output" : out_path;
     if (!input.refused().empty()) {
         std::cerr << program << ": " << target << " was not written ("
