@@ -1,10 +1,7 @@
 // The record-set choice at start-up: listing the sets of the working folder, the
 // record-set menu, and creating a new set from the typed names.
 #include <algorithm>
-#include <iomanip>
-#include <istream>
 #include <limits>
-#include <ostream>
 #include <string>
 
 #include "data/recordfile.h"
@@ -79,7 +76,7 @@ std::int16_t RecordFileGet::new_rec()
 
 void RecordFileGet::target_dpp()
 {
-    std::istream& in = con_in();
+    machine::ConsoleIn& in = con_in();
     for (;;) {
         {
             MenuFiles mf;
@@ -87,13 +84,7 @@ void RecordFileGet::target_dpp()
         }
         con_out().flush();
         char name[4] = {};
-        if (!(in >> std::setw(4) >> name)) {
-            // The input ended: no set can be named, so none is created.
-            f_recname[0] = '\0';
-            rf_inffile[0] = '\0';
-            for (auto& f : rf_file) f[0] = '\0';
-            return;
-        }
+        in.word(name);
         const std::string ext = f_recext;
         const std::string inf = "rec" + std::string(name) + ext;
         const std::string score[3] = {"ar" + std::string(name) + ext, "br" + std::string(name) + ext,
@@ -108,8 +99,8 @@ void RecordFileGet::target_dpp()
             for (int m = 0; m < 3; ++m) sjis::copy(rf_file[m], score[m]);
             return;
         }
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        con_out() << '\a' << std::flush;
+        in.ignore(std::numeric_limits<std::size_t>::max(), '\n');
+        con_out() << '\a';
     }
 }
 
@@ -120,7 +111,7 @@ void RecordFileGet::whoplays()
         mf.get_playername();
     }
     con_out().flush();
-    std::istream& in = con_in();
+    machine::ConsoleIn& in = con_in();
     in.ignore(20, '\n');
     std::string word;
     in >> word;

@@ -4,7 +4,6 @@
 #include "gfx/tview.h"
 #include "input/pc98.h"
 
-#include <ostream>
 
 void KGI::screen_0()
 {

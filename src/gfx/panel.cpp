@@ -4,7 +4,6 @@
 #include "gfx/tview.h"
 #include "input/pc98.h"
 
-#include <ostream>
 
 #include "text/sjis_literal.h"
 
@@ -31,7 +30,7 @@ void Panel::cinbox(int line)
     TView t;
     gotoxy(p_x, r);
     t.tcol(11);
-    std::ostream& out = con_out();
+    machine::ConsoleOut& out = con_out();
     out << "\x1b[5;35m" << "→"_sj;
     out.flush();
     t.tgetc(10);

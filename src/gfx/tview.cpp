@@ -5,12 +5,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <ostream>
 #include <string_view>
 
 namespace {
 
-void write_blanks(std::ostream& out, int n)
+void write_blanks(machine::ConsoleOut& out, int n)
 {
     for (int i = 0; i < n; ++i)
         out.put(' ');
@@ -27,7 +26,7 @@ void TView::tcol(int code)
     };
     if (code < 0 || code > 16 || seq[code].empty())
         return;
-    std::ostream& out = con_out();
+    machine::ConsoleOut& out = con_out();
     out << seq[code];
     out.flush();
 }
@@ -48,9 +47,9 @@ void TView::tsay()
 {
     tcol(tv_colour);
     gotoxy(tv_x, tv_y);
-    std::ostream& out = con_out();
+    machine::ConsoleOut& out = con_out();
     const std::size_t len = std::strlen(tv_text.data());
-    out.write(tv_text.data(), static_cast<std::streamsize>(len));
+    out.write(tv_text.data(), len);
     if (tv_width > static_cast<int>(len))
         write_blanks(out, tv_width - static_cast<int>(len));
     out.flush();
@@ -60,7 +59,7 @@ void TView::tnclr(int x, int y, int w)
 {
     tcol(0);
     gotoxy(x, y);
-    std::ostream& out = con_out();
+    machine::ConsoleOut& out = con_out();
     write_blanks(out, w > 1 ? w : 1);
     out.flush();
 }

@@ -33,8 +33,8 @@ void cputs(const char* s) {
     if (s) con().cputs(s);
 }
 
-std::ostream& con_out() { return mach().services().out; }
-std::istream& con_in() { return mach().services().in; }
+machine::ConsoleOut& con_out() { return mach().services().out; }
+machine::ConsoleIn& con_in() { return mach().services().in; }
 
 // ---- keyboard -----------------------------------------------------------------------
 

@@ -10,7 +10,7 @@
 //                textcolor/cputs with 1-based cells relative to the text window; a
 //                position outside the window leaves the cursor where it was; cputs wraps
 //                at the window's right edge and never splits a double-byte character.
-//   con_out()    the program's standard output: unit-buffered, reaches the text screen;
+//   con_out()    the program's standard output: unbuffered, reaches the text screen;
 //                ESC [ ... m (30-37 foreground, 40-47 background, 5 blink, 0 or empty =
 //                normal), BEL sounds the bell, CR, LF.
 //   con_in()     the program's standard input: a line editor on the text screen (echo at
@@ -27,11 +27,11 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 
 #include "dos/dos.h"
+#include "machine/console_io.h"
 
 // ---- text screen --------------------------------------------------------------------
 void textmode(int mode);
@@ -43,8 +43,8 @@ void window(int left, int top, int right, int bottom);
 void textcolor(int colour);          // 0-7 foreground colours as in ESC [ 30+c m
 void cputs(const char* s);
 
-std::ostream& con_out();
-std::istream& con_in();
+machine::ConsoleOut& con_out();
+machine::ConsoleIn& con_in();
 
 // ---- keyboard -----------------------------------------------------------------------
 unsigned pc98key(int function);

@@ -5,7 +5,6 @@
 #include "input/pc98.h"
 
 #include <cstdint>
-#include <ostream>
 
 #include "text/sjis_literal.h"
 
@@ -285,7 +284,7 @@ void Scan::MM_table(int key)
 void Scan::LES_table(int key)
 {
     // Every key sounds the console bell, whether the table knows it or not.
-    std::ostream& out = con_out();
+    machine::ConsoleOut& out = con_out();
     out.put('\a');
     out.flush();
     switch (key) {

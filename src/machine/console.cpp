@@ -1,4 +1,5 @@
 #include "machine/console.h"
+#include "machine/console_io.h"
 
 #include <algorithm>
 #include <string_view>
@@ -320,24 +321,46 @@ std::string Console::read_line() {
     return line;
 }
 
-// ---- the streams --------------------------------------------------------------------------
+// ---- the program's standard output and input ------------------------------------------
 
-ConsoleOutBuf::int_type ConsoleOutBuf::overflow(int_type ch) {
-    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
-    c_.stream_byte(static_cast<std::uint8_t>(traits_type::to_char_type(ch)));
-    return ch;
+ConsoleOut& ConsoleOut::write(const char* s, std::size_t n) {
+    if (into_) into_->append(s, n);
+    else for (std::size_t i = 0; i < n; ++i) c_.stream_byte(static_cast<std::uint8_t>(s[i]));
+    return *this;
 }
 
-std::streamsize ConsoleOutBuf::xsputn(const char* s, std::streamsize n) {
-    for (std::streamsize i = 0; i < n; ++i) c_.stream_byte(static_cast<std::uint8_t>(s[i]));
-    return n;
+namespace {
+// The blanks a formatted read skips, as the "C" locale has them.
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+} // namespace
+
+int ConsoleIn::next() {
+    if (at_ == line_.size()) {
+        line_ = c_.read_line();
+        at_ = 0;
+    }
+    return static_cast<unsigned char>(line_[at_]);
 }
 
-ConsoleInBuf::int_type ConsoleInBuf::underflow() {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    line_ = c_.read_line();
-    setg(line_.data(), line_.data(), line_.data() + line_.size());
-    return traits_type::to_int_type(*gptr());
+void ConsoleIn::take_word(std::string& w, std::size_t max) {
+    w.clear();
+    while (is_space(next())) ++at_;
+    // A line always ends in '\n', so a word never runs past its line.
+    while (w.size() < max && !is_space(next())) w.push_back(line_[at_++]);
+}
+
+ConsoleIn& ConsoleIn::operator>>(std::string& word) {
+    take_word(word, std::string::npos);
+    return *this;
+}
+
+ConsoleIn& ConsoleIn::ignore(std::size_t n, char delim) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = next();
+        ++at_;
+        if (c == static_cast<unsigned char>(delim)) break;
+    }
+    return *this;
 }
 
 } // namespace machine

@@ -1,12 +1,9 @@
 // The machine's console: the text screen's cursor, window and attributes, the parser of
 // the console stream (ESC [ ... m, BEL, CR, LF, Shift-JIS pairs), the conio-style window
-// output, and the line editor behind the console input stream.
+// output, and the line editor behind the console input.
 #pragma once
 
 #include <cstdint>
-#include <istream>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -70,26 +67,6 @@ private:
     int pending_lead_ = -1;
     long scrolls_ = 0;               // screen scrolls so far (the line editor follows them)
     bool reading_ = false;
-};
-
-class ConsoleOutBuf : public std::streambuf {
-public:
-    explicit ConsoleOutBuf(Console& c) : c_(c) {}
-protected:
-    int_type overflow(int_type ch) override;
-    std::streamsize xsputn(const char* s, std::streamsize n) override;
-private:
-    Console& c_;
-};
-
-class ConsoleInBuf : public std::streambuf {
-public:
-    explicit ConsoleInBuf(Console& c) : c_(c) {}
-protected:
-    int_type underflow() override;
-private:
-    Console& c_;
-    std::string line_;
 };
 
 } // namespace machine

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
-#include <ostream>
-
 #include "machine/console.h"
+#include "machine/console_io.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -26,19 +24,12 @@ struct GfxState {
 };
 
 struct Machine::Services {
-    explicit Services(Machine& m)
-        : console(m), outbuf(console), inbuf(console), out(&outbuf), in(&inbuf) {
-        out.setf(std::ios::unitbuf);
-        // A quit request thrown inside a read must reach the entry routine.
-        in.exceptions(std::ios::badbit);
-    }
+    explicit Services(Machine& m) : console(m), out(console), in(console) {}
 
     GfxState gfx;
     Console console;
-    ConsoleOutBuf outbuf;
-    ConsoleInBuf inbuf;
-    std::ostream out;
-    std::istream in;
+    ConsoleOut out;
+    ConsoleIn in;
 
     int cbrk = 0;
     std::uint32_t rand_next = 1;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ostream>
 
 #include "gfx/kgi.h"
 #include "input/pc98.h"
@@ -74,7 +73,7 @@ void KeyInStr::ki_putans()
     ki_draw(ki_on_col);
     ++ki_len;
     // Every accepted digit rings the console bell, whatever the sound setting.
-    con_out() << '\a' << std::flush;
+    con_out() << '\a';
 }
 
 void KeyInStr::ki_delone()

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ostream>
 
 #include "input/pc98.h"
 #include "input/playsound.h"
@@ -36,7 +35,7 @@ void QuesParts::q_sound_wrong()
         PlaySound s;
         s.alarm(ALARM_WRONG);
     } else {
-        con_out() << '\a' << std::flush;
+        con_out() << '\a';
     }
 }
 

@@ -1,6 +1,5 @@
 #include "screens/menumes.h"
 
-#include <ostream>
 
 #include "gfx/graphics.h"
 #include "gfx/kgi.h"
@@ -20,10 +19,10 @@ void MenuMes::say_error(int code)
     else if (code == 1)
         text = "mouse driver is not installed.\n";
     if (text == nullptr) {
-        con_out() << '\a' << std::flush;
+        con_out() << '\a';
         return;
     }
-    con_out() << text << "Press any key to halt:" << std::flush;
+    con_out() << text << "Press any key to halt:";
     try {
         Key().get();
     } catch (const machine::QuitRequest&) {
@@ -53,13 +52,13 @@ void MenuMes::say_bye(int code)
         if (cause != nullptr)
             k.gsay(KG_FONT_NORMAL, 130, 130, 10, cause);
         else
-            con_out() << '\a' << std::flush;
+            con_out() << '\a';
         k.gsay(KG_FONT_NORMAL, 130, 150, 10, "  カレントディレクトリーに存在するか。"_sj);
         k.gsay(KG_FONT_NORMAL, 130, 170, 10, "  お確かめください。"_sj);
     }
     k.box(120, 262, 400, 40, 12, 14, 1);
     k.gsay(KG_FONT_NORMAL, 130, 275, 8, "  何かキーを押してください。"_sj);
-    con_out() << '\a' << std::flush;
+    con_out() << '\a';
     Key().get();
 }
 

@@ -312,7 +312,7 @@ TEST(Session, ModeOutsideTestAndPracticeIsPracticeAndRecordsNothing)
 Picture graphics_error_as_read()
 {
     host::HeadlessRun run("");
-    con_out() << "Graphics error\n" << "Press any key to halt:" << std::flush;
+    con_out() << "Graphics error\n" << "Press any key to halt:";
     Picture p;
     p.w = 640;
     p.h = 400;

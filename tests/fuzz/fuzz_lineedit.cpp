@@ -1,7 +1,6 @@
-// The line editor behind the console input stream, read as the name prompts read it:
+// The line editor behind the console input, read as the name prompts read it:
 // any typed text and keys give lines within the editor's limit, reads within their width,
 // and end with the window closed, never a fault.
-#include <iomanip>
 #include <limits>
 #include <string>
 
@@ -17,23 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine::Machine m(host);
     machine::set_current(&m);
     textmode(1);
-    std::istream& in = con_in();
+    machine::ConsoleIn& in = con_in();
     bool closed = false;
     try {
         for (;;) {
             con_out() << "name? ";
             char name[4] = {};
-            if (in >> std::setw(4) >> name) ktdtest::check(std::char_traits<char>::length(name) <= 3, "width kept");
-            in.clear();
-            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            in.word(name);
+            ktdtest::check(std::char_traits<char>::length(name) <= 3, "width kept");
+            in.ignore(std::numeric_limits<std::size_t>::max(), '\n');
             in.ignore(20, '\n');
             std::string word;
             in >> word;
-            in.clear();
-            std::string line;
-            std::getline(in, line);
-            ktdtest::check(line.size() <= machine::Console::kMaxLine, "line within the limit");
-            in.clear();
+            ktdtest::check(!word.empty() && word.size() <= machine::Console::kMaxLine, "a word within the line limit");
         }
     } catch (const machine::QuitRequest&) {
         closed = true;

@@ -108,7 +108,7 @@ TEST(KgiEndTest, ClearsBothPagesDarkensThePaletteAndEmptiesTheText)
     g.box(10, 10, 100, 100, 3, 15, 8);
     g.screen_2();
     g.box(10, 10, 100, 100, 4, 15, 8);
-    con_out() << "\x1b[41mred" << std::flush;
+    con_out() << "\x1b[41mred";
     g.gend();
     EXPECT_EQ(s.bounds(3).empty() && s.bounds(4).empty(), true);
     for (int p = 0; p < 2; ++p)
@@ -118,7 +118,7 @@ TEST(KgiEndTest, ClearsBothPagesDarkensThePaletteAndEmptiesTheText)
         EXPECT_EQ(e.r + e.g + e.b, 0);
     EXPECT_EQ(s.m().visual_page, 1);
     EXPECT_EQ(s.m().text_dump_utf8().find_first_not_of("\n"), std::string::npos);
-    con_out() << "a" << std::flush;   // the console is back at its normal attribute
+    con_out() << "a";   // the console is back at its normal attribute
     const auto& c = s.cell(wherex() - 1, wherey());
     EXPECT_EQ(c.byte, 'a');
     EXPECT_EQ(c.attr.colour, 7);
@@ -175,7 +175,7 @@ TEST(PanelTest, CinboxLeavesTheCursorOnTheFieldInTheNormalAttribute)
     EXPECT_EQ(s.ch(20, 7), 'X');
     EXPECT_EQ(wherex(), 10);
     EXPECT_EQ(wherey(), 7);
-    con_out() << "k" << std::flush;
+    con_out() << "k";
     EXPECT_EQ(s.ch(10, 7), 'k');
     EXPECT_EQ(s.cell(10, 7).attr.colour, 7);
     EXPECT_FALSE(s.cell(10, 7).attr.reverse);

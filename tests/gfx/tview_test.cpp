@@ -83,7 +83,7 @@ TEST(TViewTest, TnclrBlanksAtLeastOneCellInTheEraseColour)
         EXPECT_EQ(s.cells(20, 4, n), std::string(n, ' '));
         EXPECT_EQ(s.ch(20 + n, 4), 'X');
         EXPECT_EQ(s.cell(20, 4).attr.colour, 0);
-        con_out() << "z" << std::flush;   // the attribute stays at code 0
+        con_out() << "z";   // the attribute stays at code 0
         EXPECT_EQ(s.cell(20 + n, 4).attr.colour, 0);
     }
 }

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iomanip>
-#include <istream>
-#include <ostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,12 +146,6 @@ TEST_F(Console, CputsScrollsOnlyTheWindow) {
     EXPECT_EQ(cells(1, 1, 3), "top");
 }
 
-TEST_F(Console, FieldWidthPaddingCountsBytes) {
-    gotoxy(1, 1);
-    con_out() << std::left << std::setw(10) << "漢字年"_sj << "|";
-    EXPECT_EQ(cells(1, 1, 11), "漢字年    |"_sj);
-}
-
 TEST_F(Console, TextDumpIsUtf8WithoutTrailingBlanks) {
     gotoxy(2, 1);
     con_out() << "試験 ｱ  "_sj;
@@ -194,6 +186,24 @@ TEST_F(Console, LineEditorWaitsDropsOtherKeysAndEndsOnReturn) {
     EXPECT_EQ(a, "9");
     EXPECT_EQ(b, "x");
     EXPECT_TRUE(m.keys.empty());
+}
+
+TEST_F(Console, WordReadsTakeTheirWidthAndLeaveTheRestOfTheLine) {
+    host.text("abcdef gh");
+    host.key(kReturn);
+    char name[4] = {};
+    con_in().word(name);
+    EXPECT_STREQ(name, "abc");
+    std::string w;
+    con_in() >> w;
+    EXPECT_EQ(w, "def");
+    con_in().ignore(std::numeric_limits<std::size_t>::max(), '\n');   // " gh" and the line end
+    host.text("  next one");
+    host.key(kReturn);
+    con_in().ignore(1, '\n');   // nothing is left: a new line is edited, its first blank dropped
+    con_in() >> w;
+    EXPECT_EQ(w, "next");
+    EXPECT_EQ(cells(1, 2, 10), "  next one");
 }
 
 TEST_F(Console, TypedTextWithoutAReadIsDropped) {

@@ -100,15 +100,15 @@ private:
 // The bytes written to the program's standard output while it lives.
 class ConsoleCapture {
 public:
-    ConsoleCapture() : old_(con_out().rdbuf(buf_.rdbuf())) {}
-    ~ConsoleCapture() { con_out().rdbuf(old_); }
+    ConsoleCapture() : old_(con_out().redirect(&buf_)) {}
+    ~ConsoleCapture() { con_out().redirect(old_); }
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-    std::string str() const { return buf_.str(); }
+    std::string str() const { return buf_; }
 
 private:
-    std::ostringstream buf_;
-    std::streambuf* old_;
+    std::string buf_;
+    std::string* old_;
 };
 
 // Runs a loop that a script is to end; a script that runs out (the host then closes
