@@ -394,29 +394,24 @@
       Promise.resolve(fn(t)).then((r) => { result = r; }, reject);
     });
   }
-  // Earlier pages mirrored the whole folder into a database of their own: its files are
-  // taken over once, when this store is new.
+  // Earlier pages mirrored the whole folder into a database of their own (ktdEarlierDb):
+  // its files are taken over once, when this store is new.
   function earlierFiles() {
-    return new Promise((resolve) => {
-      let r;
-      try { r = indexedDB.open('/data'); } catch (e) { resolve([]); return; }
-      r.onupgradeneeded = () => r.transaction.abort();   // there was none
-      r.onerror = () => resolve([]);
-      r.onsuccess = () => {
-        const old = r.result, out = [];
-        if (!old.objectStoreNames.contains('FILE_DATA')) { old.close(); resolve(out); return; }
-        const c = old.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').openCursor();
-        c.onsuccess = () => {
-          const cur = c.result;
-          if (!cur) { old.close(); resolve(out); return; }
-          const m = /^\/data\/([^\/]+)$/.exec(String(cur.key));
-          const v = cur.value;
-          if (m && v && v.contents) out.push([m[1], { data: new Uint8Array(v.contents), mtime: v.timestamp.getTime() }]);
-          cur.continue();
-        };
-        c.onerror = () => { old.close(); resolve(out); };
+    return ktdEarlierDb.then((old) => new Promise((resolve) => {
+      const out = [];
+      if (!old) { resolve(out); return; }
+      if (!old.objectStoreNames.contains('FILE_DATA')) { old.close(); resolve(out); return; }
+      const c = old.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').openCursor();
+      c.onsuccess = () => {
+        const cur = c.result;
+        if (!cur) { old.close(); resolve(out); return; }
+        const m = /^\/data\/([^\/]+)$/.exec(String(cur.key));
+        const v = cur.value;
+        if (m && v && v.contents) out.push([m[1], { data: new Uint8Array(v.contents), mtime: v.timestamp.getTime() }]);
+        cur.continue();
       };
-    });
+      c.onerror = () => { old.close(); resolve(out); };
+    }));
   }
   function storedFiles() {
     return transact([FILES], 'readonly', (t) => new Promise((resolve, reject) => {
@@ -477,6 +472,7 @@
       if (e && (e.name === 'InvalidStateError' || e.name === 'SecurityError')) return null;
       if (e) throw e;
       db = opening.db;
+      if (!opening.created) ktdEarlierDb.then((old) => old && old.close());
       return (opening.created ? earlierFiles().then((old) => (old.length ? putFiles(old) : null)) : Promise.resolve())
         .then(storedFiles);
     }).then((entries) => {

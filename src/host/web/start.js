@@ -1,38 +1,16 @@
-// Runs first, before the rest of the page is even parsed: starts unpacking and compiling
-// the program's WebAssembly, so that both go on while the browser parses, styles and lays
-// out the page and runs its scripts. page.js takes the promise (ktdCompiled).
+// Runs first, at the top of the page's head: asks for the stored records' lock and
+// database, which the browser answers while it parses the rest of the page (a new
+// profile takes it tens of milliseconds to make the database), and, from the inline
+// script after the WebAssembly's element, starts unpacking and compiling the program.
+// page.js takes the promises (ktdFirstLock, ktdDbOpened, ktdEarlierDb, ktdCompiled).
 //
-// The WebAssembly (its glyphs and data inside) sits gzip-compressed, as base64, in the
-// element just before this script: the JavaScript parser never sees it, and the HTML
-// parser goes through as few bytes as can be. The browser unpacks it in a stream as it
-// compiles it; a browser without DecompressionStream or streaming compilation gets it
-// unpacked by the page itself (gunzip.js).
+// The WebAssembly (its glyphs and data inside) sits gzip-compressed, as base64, in an
+// element of its own: the JavaScript parser never sees it, and the HTML parser goes
+// through as few bytes as can be. The browser unpacks it in a stream as it compiles it;
+// a browser without DecompressionStream or streaming compilation gets it unpacked by the
+// page itself (gunzip.js).
 'use strict';
-// An element's base64 text, taken out of the page (nothing reads it twice).
-function ktdTakeText(id) {
-  const el = document.getElementById(id), text = el.textContent;
-  el.remove();
-  return text;
-}
-function ktdBytesOf(base64) {
-  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(base64);
-  const text = atob(base64), bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return bytes;
-}
-const ktdCompiled = (() => {
-  const packed = ktdBytesOf(ktdTakeText('program-wasm'));
-  const unpacked = () => WebAssembly.compile(ktdGunzip(packed));
-  if (typeof DecompressionStream !== 'function' || typeof WebAssembly.compileStreaming !== 'function' ||
-      typeof Response !== 'function') return unpacked();
-  try {
-    return WebAssembly.compileStreaming(new Response(new Response(packed).body.pipeThrough(new DecompressionStream('gzip')),
-      { headers: { 'Content-Type': 'application/wasm' } })).catch(unpacked);
-  } catch (e) { return unpacked(); }
-})();
-
-// The stored records' lock and database are asked for at once too: the browser answers
-// while the page is still parsed. What the answers mean is page.js's business (claim, load).
+// The records' lock and store; what their answers mean is page.js's business (claim, load).
 const KTD_RECORDS = { lock: 'tokinowatari-records', db: 'tokinowatari', files: 'files', undo: 'undo' };
 // Settles with { lock, release } (lock null: another tab holds it), or undefined where
 // there are no Web Locks or asking failed.
@@ -63,3 +41,41 @@ const ktdDbOpened = new Promise((resolve) => {
   r.onerror = () => resolve({ error: r.error });
   r.onblocked = () => resolve({ error: new Error('the storage is held by another version of the page') });
 });
+// Earlier pages mirrored the whole folder into a database of their own: it is opened at
+// once too (and never made where there is none), so that a new store need not wait for
+// a second answer before it takes the files over (page.js, only when the store is new).
+// Settles with its connection, or null.
+const ktdEarlierDb = new Promise((resolve) => {
+  let r;
+  try {
+    if (!window.indexedDB) { resolve(null); return; }
+    r = indexedDB.open('/data');
+  } catch (e) { resolve(null); return; }
+  r.onupgradeneeded = () => r.transaction.abort();   // there was none
+  r.onsuccess = () => resolve(r.result);
+  r.onerror = () => resolve(null);
+});
+
+// An element's base64 text, taken out of the page (nothing reads it twice).
+function ktdTakeText(id) {
+  const el = document.getElementById(id), text = el.textContent;
+  el.remove();
+  return text;
+}
+function ktdBytesOf(base64) {
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(base64);
+  const text = atob(base64), bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+// Starts compiling the WebAssembly of element `id`; resolves with the module.
+function ktdCompile(id) {
+  const packed = ktdBytesOf(ktdTakeText(id));
+  const unpacked = () => WebAssembly.compile(ktdGunzip(packed));
+  if (typeof DecompressionStream !== 'function' || typeof WebAssembly.compileStreaming !== 'function' ||
+      typeof Response !== 'function') return unpacked();
+  try {
+    return WebAssembly.compileStreaming(new Response(new Response(packed).body.pipeThrough(new DecompressionStream('gzip')),
+      { headers: { 'Content-Type': 'application/wasm' } })).catch(unpacked);
+  } catch (e) { return unpacked(); }
+}
