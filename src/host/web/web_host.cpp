@@ -40,7 +40,7 @@ struct Rect {
 };
 
 // The bounding rectangle of the pixels in which two pictures differ.
-Rect changed_part(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+Rect changed_part(const std::uint32_t* a, const std::uint32_t* b) {
     Rect r{kW, kH, 0, 0};
     for (int y = 0; y < kH; ++y) {
         const std::uint32_t* pa = &a[static_cast<std::size_t>(y) * kW];
@@ -59,30 +59,33 @@ double gain_for_volume(int volume) { return amplitude_for_volume(volume) / 32767
 
 } // namespace
 
-WebHost::WebHost() : frame_(kW * kH), shown_(kW * kH), rgba_(kW * kH) {}
+// Left unset: the first picture is composed and shown whole, before any is compared. Zeroing
+// them would cost the page's start 3 MB of writes.
+WebHost::WebHost()
+    : frame_(new std::uint32_t[kW * kH]), shown_(new std::uint32_t[kW * kH]), rgba_(new std::uint32_t[kW * kH]) {}
 
 // 0x00RRGGBB to the canvas's R, G, B, A bytes.
-void WebHost::show(const std::vector<std::uint32_t>& picture, int x0, int y0, int x1, int y1) {
+void WebHost::show(const std::uint32_t* picture, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const std::uint32_t p = picture[static_cast<std::size_t>(y) * kW + x];
             rgba_[static_cast<std::size_t>(y) * kW + x] =
                 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
         }
-    js_present(rgba_.data(), x0, y0, x1 - x0, y1 - y0);
+    js_present(rgba_.get(), x0, y0, x1 - x0, y1 - y0);
 }
 
 void WebHost::present() {
     if (!machine_) return;
-    machine_->compose(frame_.data(), blink_.lit());
+    machine_->compose(frame_.get(), blink_.lit());
     Rect r{0, 0, kW, kH};
     if (drawn_) {
-        r = changed_part(frame_, shown_);
+        r = changed_part(frame_.get(), shown_.get());
         if (r.x0 >= r.x1) return;
     }
     drawn_ = true;
     shown_.swap(frame_);
-    show(shown_, r.x0, r.y0, r.x1, r.y1);
+    show(shown_.get(), r.x0, r.y0, r.x1, r.y1);
 }
 
 bool WebHost::wait_event(machine::HostEvent& ev, int timeout_ms) {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "host/common/event_pump.h"
 #include "machine/host.h"
@@ -41,7 +41,7 @@ public:
 
 private:
     void push(machine::HostEvent ev);
-    void show(const std::vector<std::uint32_t>& picture, int x0, int y0, int x1, int y1);
+    void show(const std::uint32_t* picture, int x0, int y0, int x1, int y1);
     // The wait (host/common/event_pump.h).
     template <class RealHost>
     friend bool pump_events(RealHost& h, machine::HostEvent& ev, int timeout_ms);
@@ -52,9 +52,9 @@ private:
     int own_wake() const { return -1; }
     void sleep(int ms);
 
-    std::vector<std::uint32_t> frame_;   // as composed last
-    std::vector<std::uint32_t> shown_;   // as on the canvas
-    std::vector<std::uint32_t> rgba_;    // the canvas's byte order
+    std::unique_ptr<std::uint32_t[]> frame_;   // as composed last
+    std::unique_ptr<std::uint32_t[]> shown_;   // as on the canvas
+    std::unique_ptr<std::uint32_t[]> rgba_;    // the canvas's byte order
     bool drawn_ = false;
     BlinkClock blink_;
     bool digits_as_keypad_ = false;
