@@ -155,6 +155,16 @@ void Machine::compose(std::uint32_t* out, bool blink_on) const {
     compose_layers(out, pal, kTextColour, blink_on);
 }
 
+void Machine::compose_rgba(std::uint32_t* out, bool blink_on) const {
+    const auto rgba = [](std::uint32_t p) {
+        return 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+    };
+    std::uint32_t pal[16], text[8];
+    for (int i = 0; i < 16; ++i) pal[i] = rgba(palette_rgb(i));
+    for (int i = 0; i < 8; ++i) text[i] = rgba(kTextColour[i]);
+    compose_layers(out, pal, text, blink_on);
+}
+
 void Machine::compose(std::uint8_t* out, std::array<std::uint32_t, kColours>& colours, bool blink_on) const {
     std::uint8_t pal[16], text[8];
     for (int i = 0; i < 16; ++i) {

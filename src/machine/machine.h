@@ -89,6 +89,9 @@ public:
     // `colours` (the 16 palette entries, then the 8 text colours, as 0x00RRGGBB).
     static constexpr int kColours = 24;
     void compose(std::uint8_t* out, std::array<std::uint32_t, kColours>& colours, bool blink_on) const;
+    // The same picture in a canvas's byte order: each pixel the bytes red, green, blue,
+    // 255 (on a little-endian machine, as the page's WebAssembly is).
+    void compose_rgba(std::uint32_t* out, bool blink_on) const;
     bool has_blink() const;
     void mark_dirty() { dirty_ = true; }
     // Present the picture if anything changed since the last present.

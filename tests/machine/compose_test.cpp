@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <ostream>
@@ -85,7 +86,7 @@ TEST_F(Compose, BlinkingCellsHideInTheOffPhase) {
     EXPECT_FALSE(m.has_blink());
 }
 
-TEST_F(Compose, OneByteAPixelIsTheSamePicture) {
+TEST_F(Compose, OneByteAPixelAndCanvasBytesAreTheSamePicture) {
     setrgbpalette(5, 15, 0, 7);
     setfillstyle(SOLID_FILL, 5);
     bar(100, 0, 300, 99);
@@ -93,13 +94,22 @@ TEST_F(Compose, OneByteAPixelIsTheSamePicture) {
     con_out() << "\x1b[33mAb\x1b[46m c\x1b[5;31mX\x1b[0;37m" << "漢"_sj;
     std::vector<std::uint8_t> indexed(640 * 400);
     std::array<std::uint32_t, machine::Machine::kColours> colours{};
+    std::vector<std::uint32_t> rgba(640 * 400);
     for (bool blink_on : {true, false}) {
         compose(blink_on);
         m.compose(indexed.data(), colours, blink_on);
-        int differ = 0;
-        for (std::size_t i = 0; i < frame.size(); ++i)
+        m.compose_rgba(rgba.data(), blink_on);
+        int differ = 0, differ_rgba = 0;
+        for (std::size_t i = 0; i < frame.size(); ++i) {
             differ += indexed[i] >= colours.size() || colours[indexed[i]] != frame[i];
+            std::uint8_t bytes[4];
+            std::memcpy(bytes, &rgba[i], 4);
+            const std::uint32_t p = frame[i];
+            differ_rgba += bytes[0] != (p >> 16 & 0xFF) || bytes[1] != (p >> 8 & 0xFF) || bytes[2] != (p & 0xFF) ||
+                           bytes[3] != 0xFF;
+        }
         EXPECT_EQ(differ, 0) << blink_on;
+        EXPECT_EQ(differ_rgba, 0) << blink_on;
     }
 }
 

@@ -60,24 +60,12 @@ double gain_for_volume(int volume) { return amplitude_for_volume(volume) / 32767
 } // namespace
 
 // Left unset: the first picture is composed and shown whole, before any is compared. Zeroing
-// them would cost the page's start 3 MB of writes.
-WebHost::WebHost()
-    : frame_(new std::uint32_t[kW * kH]), shown_(new std::uint32_t[kW * kH]), rgba_(new std::uint32_t[kW * kH]) {}
-
-// 0x00RRGGBB to the canvas's R, G, B, A bytes.
-void WebHost::show(const std::uint32_t* picture, int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const std::uint32_t p = picture[static_cast<std::size_t>(y) * kW + x];
-            rgba_[static_cast<std::size_t>(y) * kW + x] =
-                0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-        }
-    js_present(rgba_.get(), x0, y0, x1 - x0, y1 - y0);
-}
+// them would cost the page's start 2 MB of writes.
+WebHost::WebHost() : frame_(new std::uint32_t[kW * kH]), shown_(new std::uint32_t[kW * kH]) {}
 
 void WebHost::present() {
     if (!machine_) return;
-    machine_->compose(frame_.get(), blink_.lit());
+    machine_->compose_rgba(frame_.get(), blink_.lit());
     Rect r{0, 0, kW, kH};
     if (drawn_) {
         r = changed_part(frame_.get(), shown_.get());
@@ -85,7 +73,7 @@ void WebHost::present() {
     }
     drawn_ = true;
     shown_.swap(frame_);
-    show(shown_.get(), r.x0, r.y0, r.x1, r.y1);
+    js_present(shown_.get(), r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
 }
 
 bool WebHost::wait_event(machine::HostEvent& ev, int timeout_ms) {

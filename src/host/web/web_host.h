@@ -41,7 +41,6 @@ public:
 
 private:
     void push(machine::HostEvent ev);
-    void show(const std::uint32_t* picture, int x0, int y0, int x1, int y1);
     // The wait (host/common/event_pump.h).
     template <class RealHost>
     friend bool pump_events(RealHost& h, machine::HostEvent& ev, int timeout_ms);
@@ -52,9 +51,9 @@ private:
     int own_wake() const { return -1; }
     void sleep(int ms);
 
+    // Pictures in the canvas's byte order.
     std::unique_ptr<std::uint32_t[]> frame_;   // as composed last
     std::unique_ptr<std::uint32_t[]> shown_;   // as on the canvas
-    std::unique_ptr<std::uint32_t[]> rgba_;    // the canvas's byte order
     bool drawn_ = false;
     BlinkClock blink_;
     bool digits_as_keypad_ = false;
