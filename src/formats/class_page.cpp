@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace ktdtool {
 
@@ -29,6 +30,25 @@ bool replace_text(std::string& page, std::string_view open, std::string_view clo
     }
     page.replace(start, end - start, text);
     return true;
+}
+
+// The title's characters beyond ASCII as character references: the page is ASCII alone,
+// which the browser decodes and parses faster, and so is a page made from it.
+std::string ascii_only(const std::string& html)
+{
+    std::string out;
+    for (std::size_t i = 0; i < html.size();) {
+        const std::size_t len = utf8_char_length(html, i);
+        if (len <= 1) {
+            out += html[i++];
+            continue;
+        }
+        char ref[16];
+        std::snprintf(ref, sizeof ref, "&#x%X;", static_cast<unsigned>(utf8_code_point(std::string_view(html).substr(i, len))));
+        out += ref;
+        i += len;
+    }
+    return out;
 }
 
 }  // namespace
@@ -67,7 +87,7 @@ bool make_class_page(std::string_view page, std::string_view data, std::string_v
     }
     std::string made(page);
     if (!replace_text(made, kQuestionElement, "</script>", base64(host::zip::deflate(data)), error) ||
-        !replace_text(made, "<title>", "</title>", html_escaped(title), error))
+        !replace_text(made, "<title>", "</title>", ascii_only(html_escaped(title)), error))
         return false;
     out = std::move(made);
     return true;

@@ -814,7 +814,9 @@ TEST(ClassPage, ReplacesTheQuestionDataAndTheEscapedTitle)
     std::string out, error;
     const std::string data = "\x01\xff" "ab" + std::string(300, 'q');
     ASSERT_TRUE(ktdtool::make_class_page(page, data, "3年B組 <世界史> & \"年号\"", out, error)) << error;
-    const std::string head = "<html><head><title>3年B組 &lt;世界史&gt; &amp; &quot;年号&quot;</title></head><body>" +
+    // The title's other characters are written as references: the page stays ASCII alone.
+    const std::string head = "<html><head><title>3&#x5E74;B&#x7D44; &lt;&#x4E16;&#x754C;&#x53F2;&gt; &amp; "
+                             "&quot;&#x5E74;&#x53F7;&quot;</title></head><body>" +
                              std::string(ktdtool::kQuestionElement);
     const std::string tail = "</script><script>x</script></body></html>";
     EXPECT_EQ(out.substr(0, head.size()), head);
@@ -840,7 +842,7 @@ TEST_F(KtdDataSheet, PageCarriesTheCheckedQuestionsOrNothing)
     ToolRun r = run_tool({"page", csv, "--title", "1組", "--template", tmpl, "--out", path("class.html")});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string made = read(path("class.html"));
-    EXPECT_EQ(made.substr(0, made.find(ktdtool::kQuestionElement)), "<title>1組</title>");
+    EXPECT_EQ(made.substr(0, made.find(ktdtool::kQuestionElement)), "<title>1&#x7D44;</title>");
     EXPECT_EQ(questions_in(made), read(dat_));
 
     // A question file with an error is refused with the messages of check.

@@ -3,15 +3,19 @@
 
 The program's WebAssembly (a base64 data URL inside Emscripten's single-file build, with the
 embedded files in its data) is taken out of its script, compressed with gzip and put, as
-base64, into an element of its own, which page.js unpacks and compiles. The question data
+base64, into an element of its own, which start.js unpacks and compiles. The question data
 is left to ktd-data page, which writes it into its own element as a class page does.
 With --zopfli, the gzip member is Zopfli's: 5 % smaller than zlib's best, at a few seconds
 of the build.
 
   assemble_page.py [--zopfli ZOPFLI] TEMPLATE OUT PROGRAM_SCRIPT START_SCRIPTS... -- PAGE_SCRIPTS...
 
-The start scripts go into the page's head, right after the WebAssembly's element; the page's
-scripts at the end of its body.
+The start scripts go into the top of the page's head; the page's scripts at the end of its
+body.
+
+The page is written in ASCII only: its other characters as character references, and in its
+scripts as \\u escapes. A page of ASCII alone is decoded by the browser into strings of one
+byte a character, which it parses faster, and the WebAssembly's base64 among them.
 """
 
 import base64
@@ -33,6 +37,38 @@ def gzipped(data, zopfli, scratch):
         return subprocess.run([zopfli, "--gzip", "-c", scratch], check=True, stdout=subprocess.PIPE).stdout
     finally:
         os.remove(scratch)
+
+
+SCRIPT_OR_STYLE = re.compile(r"(<script\b[^>]*>)(.*?)(</script>)|<style\b[^>]*>.*?</style>", re.S | re.I)
+
+
+def js_escaped(text):
+    return "".join(c if ord(c) < 0x80 else "".join(f"\\u{u:04x}" for u in utf16_units(c)) for c in text)
+
+
+def utf16_units(c):
+    b = c.encode("utf-16-be")
+    return [int.from_bytes(b[i:i + 2], "big") for i in range(0, len(b), 2)]
+
+
+def html_escaped(text):
+    return "".join(c if ord(c) < 0x80 else f"&#x{ord(c):x};" for c in text)
+
+
+def ascii_only(page):
+    """The page with every character beyond ASCII written as a reference or an escape."""
+    out, at = [], 0
+    for m in SCRIPT_OR_STYLE.finditer(page):
+        out.append(html_escaped(page[at:m.start()]))
+        if m.group(1) is None:
+            if not m.group(0).isascii():
+                sys.exit("the page's style must be ASCII (CSS escapes are not written here)")
+            out.append(m.group(0))
+        else:
+            out.append(m.group(1) + js_escaped(m.group(2)) + m.group(3))
+        at = m.end()
+    out.append(html_escaped(page[at:]))
+    return "".join(out)
 
 
 def main(template, out, program_script, start_scripts, page_scripts, zopfli=None):
@@ -60,8 +96,8 @@ def main(template, out, program_script, start_scripts, page_scripts, zopfli=None
     for key in parts:
         if page.count(key) != 1:
             sys.exit(f"{template}: {key} must be in it once")
-    page = re.sub("|".join(re.escape(k) for k in parts), lambda m: parts[m.group(0)], page)
-    with open(out + ".tmp", "w", encoding="utf-8") as f:
+    page = ascii_only(re.sub("|".join(re.escape(k) for k in parts), lambda m: parts[m.group(0)], page))
+    with open(out + ".tmp", "w", encoding="ascii") as f:
         f.write(page)
     os.replace(out + ".tmp", out)
 
