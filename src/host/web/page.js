@@ -472,9 +472,12 @@
       if (e && (e.name === 'InvalidStateError' || e.name === 'SecurityError')) return null;
       if (e) throw e;
       db = opening.db;
-      if (!opening.created) ktdEarlierDb.then((old) => old && old.close());
-      return (opening.created ? earlierFiles().then((old) => (old.length ? putFiles(old) : null)) : Promise.resolve())
-        .then(storedFiles);
+      if (!opening.created) {
+        ktdEarlierDb.then((old) => old && old.close());
+        return storedFiles();
+      }
+      // A store made by this start holds only what it puts in: it is not read back.
+      return earlierFiles().then((old) => (old.length ? putFiles(old).then(() => old) : old));
     }).then((entries) => {
       if (!entries) return null;
       const stored = new Map(entries);

@@ -7,6 +7,7 @@ build, whose ktd makes the reference pictures), KTD_WEB_ENGINES (chromium,firefo
 and KTD_WEB_FAILURES (where the pictures and files of a failure are kept).
 """
 
+import base64
 import os
 import shutil
 import subprocess
@@ -450,6 +451,38 @@ class PageTests:
         s.reference(again)
         b.reload()
         self.expect_files(b.files(), stored, "after the reload")
+        s.play(b, again)
+
+    def test_records_taken_from_earlier_pages(self):
+        """Earlier pages kept the folder in a database of their own ('/data'): a page whose
+        store is new takes those files over, byte for byte, and starts with them. A new
+        profile's page, at its first screen, is given the recorded set in '/data' and made
+        to lose its own store."""
+        _, s = self.recorded("earlier")
+        stored = s.files()
+        b = self.browser("earlier-new")
+        b.open(PAGE)
+        r = b.js_async("""const files = arguments[0], done = arguments[arguments.length - 1];
+            const r = indexedDB.open('/data', 21);
+            r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');
+            r.onerror = () => done('could not open /data: ' + r.error);
+            r.onsuccess = () => {
+                // Later than the settings this page keeps as it closes, which the next
+                // start would otherwise put back over them.
+                const d = r.result, t = d.transaction('FILE_DATA', 'readwrite'), timestamp = new Date(Date.now() + 36e5);
+                for (const [name, text] of Object.entries(files)) {
+                    const contents = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+                    t.objectStore('FILE_DATA').put({ contents, timestamp, mode: 33206 }, '/data/' + name);
+                }
+                t.onerror = () => done('could not write /data: ' + t.error);
+                // This page's store goes once the page lets it go, before the reload opens it.
+                t.oncomplete = () => { d.close(); indexedDB.deleteDatabase('tokinowatari'); done('ok'); };
+            };""", {n: base64.b64encode(v).decode("ascii") for n, v in stored.items()})
+        self.assertEqual(r, "ok")
+        _, again = recording_steps(self.steps)
+        s.reference(again)
+        b.reload()
+        self.expect_files(b.files(), stored, "taken-over")
         s.play(b, again)
 
     def test_records_kept_across_restart(self):
