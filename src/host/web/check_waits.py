@@ -19,14 +19,21 @@ that wait at run time; this finds it at build time from the linked module:
   - the functions that can reach a suspending import over it;
   - which of them Asyncify instrumented (they read its state global).
 
+An import counts as one that suspends unless its JavaScript plainly returns at once.
+
+The list is best written from a link in which Asyncify instruments (next to) nothing: where
+it instruments a function, its locals no longer show where an indirect call's target comes
+from.
+
 It cannot see where a function pointer was put into an array of structures that the data
 initialises, nor an import's address taken as a function pointer (neither is on a path to
 a wait); everything else errs on the side of instrumenting too much.
 
   check_waits.py PROGRAM.js [SYMBOLS]    fails, naming the functions missing
-  check_waits.py --list PROGRAM.js [SYMBOLS] [--out FILE]
-                                         writes the list: all that must be instrumented
-                                         (FILE only when it changes)
+  check_waits.py --list PROGRAM.js [SYMBOLS] [--out FILE] [--response FILE]
+                                         writes the list: all that must be instrumented,
+                                         one a line, and as a response file for Binaryen's
+                                         asyncify-onlylist (each FILE only when it changes)
 
 PROGRAM.js is Emscripten's output (the WebAssembly inside it or beside it), SYMBOLS its
 --emit-symbol-map (PROGRAM.js.symbols).
@@ -256,6 +263,7 @@ def scan(m, func, state_global, invoke_of, trusted=frozenset()):
             stack.extend(args)
         elif op == 0x05:
             f = frames[-1]
+            keep(*stack[f[0]:])   # what the first arm leaves
             del stack[f[0]:]
             f[2] = False
             stack.extend(f[3] if len(f) > 3 else [])
@@ -272,14 +280,17 @@ def scan(m, func, state_global, invoke_of, trusted=frozenset()):
             unreachable()
         elif op == 0x0C:
             r.u32()
+            keep(*stack[frames[-1][0]:])   # what the branch carries out
             unreachable()
         elif op == 0x0D:
             r.u32()
             pop(1)
+            keep(*stack[frames[-1][0]:])
         elif op == 0x0E:
             for _ in range(r.u32() + 1):
                 r.u32()
             pop(1)
+            keep(*stack[frames[-1][0]:])
             unreachable()
         elif op == 0x10:
             callee = r.u32()
@@ -383,7 +394,7 @@ def unescape(name):
 
 def embedded_files(m, js):
     """(start, end) of the contents of the files that --embed-file put into the data."""
-    at = re.search(r'Module\["___emscripten_embedded_file_data"\]=(\d+)', js)
+    at = re.search(r'Module\["___emscripten_embedded_file_data"\]\s*=\s*(\d+)', js)
     if not at:
         return []
     size = max((o + len(b) for o, b in m.data if o is not None), default=0)
@@ -402,6 +413,17 @@ def embedded_files(m, js):
     return out
 
 
+def returns_at_once(js, fn):
+    """Whether the import's JavaScript function `fn` only returns (a constant or nothing),
+    so that it cannot suspend whatever list it is on."""
+    at = js.find("function " + fn + "(")
+    if at < 0:
+        return False
+    at = js.find("{", at)
+    body = js[at + 1:js.find("}", at)]
+    return "{" not in body and re.fullmatch(r"\s*(return\s*[-\w.]*\s*;?)?\s*", body) is not None
+
+
 def module_bytes(js_path, js):
     """The program's WebAssembly: inside its script (a single-file build) or beside it."""
     url = re.search(r'data:application/octet-stream;base64,([A-Za-z0-9+/=]+)', js)
@@ -417,10 +439,10 @@ def analyse(js_path, symbols_path):
     for line in open(symbols_path, encoding="utf-8"):
         index, _, name = line.rstrip("\n").partition(":")
         names[int(index)] = unescape(name)
-    lib = re.search(r"var asmLibraryArg=\{([^}]*)\}", js)
+    lib = re.search(r"var asmLibraryArg\s*=\s*\{([^}]*)\}", js)
     if not lib:
         raise ValueError(f"{js_path}: no import object")
-    js_of = dict(re.findall(r'"?([\w$]+)"?:([\w$]+)', lib.group(1)))
+    js_of = dict(re.findall(r'"?([\w$]+)"?\s*:\s*([\w$]+)', lib.group(1)))
 
     by_name = {v: k for k, v in names.items()}
     start = by_name.get("asyncify_start_unwind")
@@ -444,7 +466,7 @@ def analyse(js_path, symbols_path):
     type_index = {sig: i for i, (_, _, sig) in reversed(list(enumerate(m.types)))}
     for i, (_, field, t) in enumerate(m.imports):
         fn = js_of.get(field, "")
-        if fn.startswith(ASYNC_JS_PREFIX) or fn in SUSPENDING:
+        if (fn.startswith(ASYNC_JS_PREFIX) or fn in SUSPENDING) and not returns_at_once(js, fn):
             suspending.add(i)
         if fn.startswith("invoke_"):
             # invoke_SIG(index, args...) calls a function of type SIG.
@@ -546,13 +568,19 @@ def list_entry(name):
     return re.sub(r"\.+", "*", name)
 
 
+def write_if_changed(path, text):
+    if not os.path.exists(path) or open(path, encoding="utf-8").read() != text:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
 def main(argv):
     listing = argv[:1] == ["--list"]
     if listing:
         argv = argv[1:]
-    out = None
-    if len(argv) >= 2 and argv[-2] == "--out":
-        out, argv = argv[-1], argv[:-2]
+    out = {"--out": None, "--response": None}
+    while len(argv) >= 2 and argv[-2] in out:
+        out[argv[-2]], argv = argv[-1], argv[:-2]
     if len(argv) not in (1, 2):
         print(__doc__, file=sys.stderr)
         return 2
@@ -561,12 +589,15 @@ def main(argv):
     m, names, must, instrumented, suspending = analyse(js_path, symbols_path)
     name = lambda f: names.get(f, f"function {f}")
     if listing:
-        text = "".join(list_entry(name(f)) + "\n" for f in sorted(must, key=name))
-        if out is None:
+        entries = [list_entry(name(f)) for f in sorted(must, key=name)]
+        text = "".join(e + "\n" for e in entries)
+        if out["--out"] is None:
             sys.stdout.write(text)
-        elif not os.path.exists(out) or open(out, encoding="utf-8").read() != text:
-            with open(out, "w", encoding="utf-8") as f:
-                f.write(text)
+        else:
+            write_if_changed(out["--out"], text)
+        if out["--response"]:
+            # Binaryen splits a response file's list at the commas outside brackets.
+            write_if_changed(out["--response"], ",".join(entries))
         return 0
     if not suspending:
         print(f"{js_path}: no import that can suspend; nothing to check", file=sys.stderr)

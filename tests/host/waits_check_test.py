@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""The check of the page's waits on a small program (waits/program.cpp, linked without
+binaryen's optimiser, which would inline its small functions): the list it writes
+names every function on a path to the wait, whether the path goes through a virtual call,
+a function pointer or an exception trampoline, and no function that cannot wait; a link
+whose list leaves one of them out fails the check, naming it.
+
+  waits_check_test.py EM++ CHECK_WAITS.py [unittest options]
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EMXX, CHECK = sys.argv[1:3]
+del sys.argv[1:3]
+
+LINK = ["-O1", "-fexceptions", "-sASYNCIFY=1", "--emit-symbol-map", "-sENVIRONMENT=node"]
+ON_PATHS = ["through_virtual(Waiter&, int)", "through_pointer(int (*)(int), int)",
+            "through_invoke(int)", "may_throw(int)", "pause_briefly(int)",
+            "Sleeper::wait(int)", "main"]
+
+
+class WaitsCheck(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="ktd-waits-")
+        cls.obj = cls.path("program.o")
+        cls.run_tool([EMXX, "-O2", "-fexceptions", "-c", os.path.join(HERE, "waits", "program.cpp"),
+                      "-o", cls.obj])
+        graph = cls.link("graph", "-sASYNCIFY_ONLY=main")
+        cls.run_tool(cls.check(graph, "--list", "--out", cls.path("list.txt"),
+                               "--response", cls.path("list.rsp")))
+        with open(cls.path("list.txt"), encoding="utf-8") as f:
+            cls.listed = f.read().splitlines()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    @classmethod
+    def path(cls, name):
+        return os.path.join(cls.dir, name)
+
+    @staticmethod
+    def run_tool(command):
+        done = subprocess.run(command, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise AssertionError(f"{command[0]} failed:\n{done.stdout}{done.stderr}")
+        return done
+
+    @classmethod
+    def link(cls, name, only):
+        """The program linked with Asyncify instrumenting only what `only` says."""
+        out = cls.path(name + ".js")
+        cls.run_tool([EMXX, *LINK, only, cls.obj, "-o", out])
+        return out
+
+    @classmethod
+    def link_listed(cls, name, response):
+        """The program linked as the page is, with Binaryen reading the list from a file."""
+        return cls.link(name, f"-sBINARYEN_EXTRA_PASSES=--pass-arg=asyncify-onlylist@@{response}")
+
+    @classmethod
+    def check(cls, program, *mode):
+        return [sys.executable, CHECK, *mode[:1], program, *mode[1:]]
+
+    def test_lists_every_path_to_the_wait_and_nothing_that_cannot_wait(self):
+        for name in ON_PATHS:
+            self.assertIn(name, self.listed)
+        for name in ["Counter::wait(int)", "count_only(int)", "pick(int)"]:
+            self.assertNotIn(name, self.listed)
+
+    def test_the_whole_list_passes(self):
+        done = self.run_tool(self.check(self.link_listed("whole", self.path("list.rsp"))))
+        self.assertIn(f"all {len(self.listed)} functions", done.stdout)
+
+    def test_a_path_left_out_fails_naming_it(self):
+        for left_out in ["through_virtual(Waiter&, int)", "through_pointer(int (*)(int), int)",
+                         "through_invoke(int)"]:
+            with self.subTest(left_out):
+                listing = self.path("short.rsp")
+                with open(listing, "w", encoding="utf-8") as f:
+                    f.write(",".join(n for n in self.listed if n != left_out))
+                done = subprocess.run(self.check(self.link_listed("short", listing)),
+                                      capture_output=True, text=True)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertIn("\n  " + left_out + "\n", done.stderr + "\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
