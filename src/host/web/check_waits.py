@@ -23,13 +23,18 @@ An import counts as one that suspends unless its JavaScript plainly returns at o
 
 The list is best written from a link in which Asyncify instruments (next to) nothing: where
 it instruments a function, its locals no longer show where an indirect call's target comes
-from.
+from, and its constants may look like more functions' addresses. The program linked with
+the list is then checked against that graph.
 
 It cannot see where a function pointer was put into an array of structures that the data
 initialises, nor an import's address taken as a function pointer (neither is on a path to
 a wait); everything else errs on the side of instrumenting too much.
 
-  check_waits.py PROGRAM.js [SYMBOLS]    fails, naming the functions missing
+  check_waits.py PROGRAM.js [SYMBOLS] [--graph GRAPH.js]
+                                         fails, naming the functions missing; with the
+                                         program that the list was written from, of its
+                                         call graph (every function that PROGRAM does not
+                                         instrument must be as there)
   check_waits.py --list PROGRAM.js [SYMBOLS] [--out FILE] [--response FILE]
                                          writes the list: all that must be instrumented,
                                          one a line, and as a response file for Binaryen's
@@ -578,7 +583,7 @@ def main(argv):
     listing = argv[:1] == ["--list"]
     if listing:
         argv = argv[1:]
-    out = {"--out": None, "--response": None}
+    out = {"--out": None, "--response": None, "--graph": None}
     while len(argv) >= 2 and argv[-2] in out:
         out[argv[-2]], argv = argv[-1], argv[:-2]
     if len(argv) not in (1, 2):
@@ -588,6 +593,18 @@ def main(argv):
     symbols_path = argv[1] if len(argv) > 1 else js_path + ".symbols"
     m, names, must, instrumented, suspending = analyse(js_path, symbols_path)
     name = lambda f: names.get(f, f"function {f}")
+    if out["--graph"] and not listing:
+        graph = out["--graph"]
+        g, graph_names, must, _, suspending = analyse(graph, graph + ".symbols")
+        if (len(g.funcs), len(g.imports)) != (len(m.funcs), len(m.imports)):
+            print(f"{js_path}: not the program of {graph}", file=sys.stderr)
+            return 1
+        for f in range(len(m.imports), len(m.imports) + len(m.funcs)):
+            i = f - len(m.imports)
+            if graph_names.get(f) != names.get(f) or f not in instrumented and (
+                    m.raw[slice(*m.bodies[i])] != g.raw[slice(*g.bodies[i])]):
+                print(f"{js_path}: {name(f)} is not as in {graph}", file=sys.stderr)
+                return 1
     if listing:
         entries = [list_entry(name(f)) for f in sorted(must, key=name)]
         text = "".join(e + "\n" for e in entries)

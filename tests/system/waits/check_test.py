@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""The check of the page's waits on a small program (waits/program.cpp, linked without
+"""The check of the page's waits on a small program (program.cpp, linked without
 binaryen's optimiser, which would inline its small functions): the list it writes
 names every function on a path to the wait, whether the path goes through a virtual call,
 a function pointer or an exception trampoline, and no function that cannot wait; a link
-whose list leaves one of them out fails the check, naming it.
+whose list leaves one of them out fails the check, naming it, and so does a program that
+is not the one the list was written from.
 
-  waits_check_test.py EM++ CHECK_WAITS.py [unittest options]
+  check_test.py EM++ CHECK_WAITS.py [unittest options]
 """
 
 import os
@@ -30,10 +31,10 @@ class WaitsCheck(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="ktd-waits-")
         cls.obj = cls.path("program.o")
-        cls.run_tool([EMXX, "-O2", "-fexceptions", "-c", os.path.join(HERE, "waits", "program.cpp"),
+        cls.run_tool([EMXX, "-O2", "-fexceptions", "-c", os.path.join(HERE, "program.cpp"),
                       "-o", cls.obj])
-        graph = cls.link("graph", "-sASYNCIFY_ONLY=main")
-        cls.run_tool(cls.check(graph, "--list", "--out", cls.path("list.txt"),
+        cls.graph = cls.link("graph", "-sASYNCIFY_ONLY=main")
+        cls.run_tool(cls.check(cls.graph, "--list", "--out", cls.path("list.txt"),
                                "--response", cls.path("list.rsp")))
         with open(cls.path("list.txt"), encoding="utf-8") as f:
             cls.listed = f.read().splitlines()
@@ -67,7 +68,10 @@ class WaitsCheck(unittest.TestCase):
 
     @classmethod
     def check(cls, program, *mode):
-        return [sys.executable, CHECK, *mode[:1], program, *mode[1:]]
+        """check_waits.py on the program: --list (then options), or the check's options."""
+        if mode[:1] == ("--list",):
+            return [sys.executable, CHECK, "--list", program, *mode[1:]]
+        return [sys.executable, CHECK, program, *mode]
 
     def test_lists_every_path_to_the_wait_and_nothing_that_cannot_wait(self):
         for name in ON_PATHS:
@@ -76,8 +80,17 @@ class WaitsCheck(unittest.TestCase):
             self.assertNotIn(name, self.listed)
 
     def test_the_whole_list_passes(self):
-        done = self.run_tool(self.check(self.link_listed("whole", self.path("list.rsp"))))
+        done = self.run_tool(self.check(self.link_listed("whole", self.path("list.rsp")),
+                                        "--graph", self.graph))
         self.assertIn(f"all {len(self.listed)} functions", done.stdout)
+
+    def test_a_program_other_than_its_graph_fails(self):
+        # Binaryen's optimiser inlines and merges: not the functions the graph was read from.
+        other = self.path("other.js")
+        self.run_tool([EMXX, *LINK, "-O2", "-sASYNCIFY_ONLY=main", self.obj, "-o", other])
+        done = subprocess.run(self.check(other, "--graph", self.graph), capture_output=True, text=True)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertRegex(done.stderr, "not the program of|is not as in")
 
     def test_a_path_left_out_fails_naming_it(self):
         for left_out in ["through_virtual(Waiter&, int)", "through_pointer(int (*)(int), int)",
@@ -86,7 +99,7 @@ class WaitsCheck(unittest.TestCase):
                 listing = self.path("short.rsp")
                 with open(listing, "w", encoding="utf-8") as f:
                     f.write(",".join(n for n in self.listed if n != left_out))
-                done = subprocess.run(self.check(self.link_listed("short", listing)),
+                done = subprocess.run(self.check(self.link_listed("short", listing), "--graph", self.graph),
                                       capture_output=True, text=True)
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                 self.assertIn("\n  " + left_out + "\n", done.stderr + "\n")
