@@ -626,6 +626,13 @@ def main(argv):
         for f in missing:
             print("  " + name(f), file=sys.stderr)
         return 1
+    # Asyncify's own functions read its state too.
+    beyond = sorted((f for f in instrumented if f not in must and not name(f).startswith("asyncify_")),
+                    key=name)
+    if out["--graph"] and beyond:
+        print(f"{js_path}: Asyncify instrumented {len(beyond)} functions that cannot wait, "
+              f"such as {name(beyond[0])}: the list was not applied", file=sys.stderr)
+        return 1
     print(f"{js_path}: all {len(must)} functions that can be on the stack while the program "
           f"waits are instrumented ({len(instrumented)} are)")
     return 0

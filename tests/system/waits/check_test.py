@@ -4,7 +4,7 @@ binaryen's optimiser, which would inline its small functions): the list it write
 names every function on a path to the wait, whether the path goes through a virtual call,
 a function pointer or an exception trampoline, and no function that cannot wait; a link
 whose list leaves one of them out fails the check, naming it, and so does a program that
-is not the one the list was written from.
+is not the one the list was written from, or one linked without the list.
 
   check_test.py EM++ CHECK_WAITS.py [unittest options]
 """
@@ -91,6 +91,12 @@ class WaitsCheck(unittest.TestCase):
         done = subprocess.run(self.check(other, "--graph", self.graph), capture_output=True, text=True)
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         self.assertRegex(done.stderr, "not the program of|is not as in")
+
+    def test_a_list_not_applied_fails(self):
+        done = subprocess.run(self.check(self.link("everything", "-sASYNCIFY=1"), "--graph", self.graph),
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("the list was not applied", done.stderr)
 
     def test_a_path_left_out_fails_naming_it(self):
         for left_out in ["through_virtual(Waiter&, int)", "through_pointer(int (*)(int), int)",
