@@ -30,6 +30,7 @@ class WaitsCheck(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="ktd-waits-")
+        cls.addClassCleanup(shutil.rmtree, cls.dir)   # also when a link here fails
         cls.obj = cls.path("program.o")
         cls.run_tool([EMXX, "-O2", "-fexceptions", "-c", os.path.join(HERE, "program.cpp"),
                       "-o", cls.obj])
@@ -38,10 +39,6 @@ class WaitsCheck(unittest.TestCase):
                                "--response", cls.path("list.rsp")))
         with open(cls.path("list.txt"), encoding="utf-8") as f:
             cls.listed = f.read().splitlines()
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.dir)
 
     @classmethod
     def path(cls, name):
