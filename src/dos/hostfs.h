@@ -40,7 +40,8 @@ std::string file_name(std::string_view path);
 // The path without its last part and the slash before it ("a/b" -> "a", "/a" -> "/",
 // "a" -> "").
 std::string parent(std::string_view path);
-// The path without "." parts, doubled slashes and the parts a ".." takes back.
+// The path tidied: no current-folder parts, no doubled slashes, and each step up taken back
+// with the folder before it.
 std::string normal(std::string_view path);
 
 } // namespace hostfs
