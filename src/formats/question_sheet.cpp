@@ -143,7 +143,7 @@ std::string header_text()
     return h;
 }
 
-std::string quoted(std::string_view t) { return "'" + std::string(t) + "'"; }
+std::string quoted(std::string_view t) { return std::string(1, '\'').append(t).append(1, '\''); }
 
 class SheetReader {
 public:

@@ -72,7 +72,7 @@ HostSettings parse_settings(std::string_view text) {
 
 std::string format_settings(const HostSettings& s) {
     std::string out = "# Window settings of the chronology trainer, written at the end of each run.\n";
-    auto put = [&out](const char* key, int v) { out += key + ("=" + std::to_string(v)) + "\n"; };
+    auto put = [&out](const char* key, int v) { out.append(key).append("=").append(std::to_string(v)).append("\n"); };
     if (s.window.has_position) {
         put("window_x", s.window.x);
         put("window_y", s.window.y);

@@ -121,7 +121,7 @@ std::vector<Literal> narrow_literals(const std::string& s)
         const int start_line = line;
         if (raw) {
             const std::size_t open = s.find('(', i);
-            const std::string close = ")" + s.substr(i + 1, open - i - 1) + "\"";
+            const std::string close = std::string(")").append(s, i + 1, open - i - 1).append("\"");
             const std::size_t end = s.find(close, open);
             text = s.substr(open + 1, end - open - 1);
             line += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
