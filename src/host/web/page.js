@@ -394,27 +394,32 @@
       Promise.resolve(fn(t)).then((r) => { result = r; }, reject);
     });
   }
-  // Earlier pages mirrored the whole folder into a database of their own (ktdEarlierDb):
-  // its files are taken over once, when this store is new.
+  // Earlier pages mirrored the whole folder into a database of their own (ktdEarlierDb).
+  // Resolves with its files, or null where it is there but could not be read.
   function earlierFiles() {
     return ktdEarlierDb.then((old) => new Promise((resolve) => {
       const out = [];
       if (!old) { resolve(out); return; }
-      if (!old.objectStoreNames.contains('FILE_DATA')) { old.close(); resolve(out); return; }
-      const c = old.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').openCursor();
+      if (old.error) { resolve(null); return; }
+      const odb = old.db;
+      if (!odb.objectStoreNames.contains('FILE_DATA')) { odb.close(); resolve(out); return; }
+      const c = odb.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').openCursor();
       c.onsuccess = () => {
         const cur = c.result;
-        if (!cur) { old.close(); resolve(out); return; }
+        if (!cur) { odb.close(); resolve(out); return; }
         const m = /^\/data\/([^\/]+)$/.exec(String(cur.key));
         const v = cur.value;
         if (m && v && v.contents) out.push([m[1], { data: new Uint8Array(v.contents), mtime: v.timestamp.getTime() }]);
         cur.continue();
       };
-      c.onerror = () => { old.close(); resolve(out); };
+      c.onerror = () => { odb.close(); resolve(null); };
     }));
   }
-  function storedFiles() {
-    return transact([FILES], 'readonly', (t) => new Promise((resolve, reject) => {
+  function closeEarlier() {
+    ktdEarlierDb.then((old) => old && old.db && old.db.close());
+  }
+  function readFiles(t) {
+    return new Promise((resolve, reject) => {
       const out = [], c = t.objectStore(FILES).openCursor();
       c.onsuccess = () => {
         const cur = c.result;
@@ -423,7 +428,29 @@
         cur.continue();
       };
       c.onerror = () => reject(c.error);
-    }));
+    });
+  }
+  function storedFiles() {
+    return transact([FILES], 'readonly', readFiles);
+  }
+  // The earlier pages' files are taken over once, in the same transaction that records it,
+  // so that a start that ends halfway takes them over again at the next. Only names this
+  // store lacks are taken: what it holds was taken over or saved since, and is kept.
+  function takeOver(entries) {
+    return earlierFiles().then((old) => {
+      if (!old) return entries;   // not readable now: tried again at the next start
+      const have = new Set(entries.map(([name]) => name));
+      const add = old.filter(([name]) => !have.has(name));
+      const marked = transact([FILES, UNDO], 'readwrite', (t) => {
+        for (const [name, v] of add) t.objectStore(FILES).put(v, name);
+        t.objectStore(UNDO).put(add.length, KTD_RECORDS.taken);
+      });
+      if (add.length) return marked.then(() => entries.concat(add));
+      // Nothing to take: the start need not wait for the mark (unwritten, the next start
+      // only looks again).
+      ktd.flushed = ktd.flushed.then(() => marked).catch(() => {});
+      return entries;
+    });
   }
   function putFiles(entries) {
     return transact([FILES], 'readwrite', (t) => { for (const [name, v] of entries) t.objectStore(FILES).put(v, name); });
@@ -472,12 +499,14 @@
       if (e && (e.name === 'InvalidStateError' || e.name === 'SecurityError')) return null;
       if (e) throw e;
       db = opening.db;
-      if (!opening.created) {
-        ktdEarlierDb.then((old) => old && old.close());
-        return storedFiles();
-      }
       // A store made by this start holds only what it puts in: it is not read back.
-      return earlierFiles().then((old) => (old.length ? putFiles(old).then(() => old) : old));
+      if (opening.created) return takeOver([]);
+      return transact([FILES, UNDO], 'readonly', (t) => Promise.all([
+        readFiles(t), done(t.objectStore(UNDO).get(KTD_RECORDS.taken))])).then(([entries, taken]) => {
+        if (taken === undefined) return takeOver(entries);
+        closeEarlier();
+        return entries;
+      });
     }).then((entries) => {
       if (!entries) return null;
       const stored = new Map(entries);

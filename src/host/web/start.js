@@ -11,7 +11,9 @@
 // page itself (gunzip.js).
 'use strict';
 // The records' lock and store; what their answers mean is page.js's business (claim, load).
-const KTD_RECORDS = { lock: 'tokinowatari-records', db: 'tokinowatari', files: 'files', undo: 'undo' };
+// `taken` is the key, in the undo store, that says the earlier pages' files were taken over.
+const KTD_RECORDS = { lock: 'tokinowatari-records', db: 'tokinowatari', files: 'files', undo: 'undo',
+  earlier: '/data', taken: 'earlier-taken' };
 // Settles with { lock, release } (lock null: another tab holds it), or undefined where
 // there are no Web Locks or asking failed.
 const ktdFirstLock = new Promise((resolve) => {
@@ -42,18 +44,18 @@ const ktdDbOpened = new Promise((resolve) => {
   r.onblocked = () => resolve({ error: new Error('the storage is held by another version of the page') });
 });
 // Earlier pages mirrored the whole folder into a database of their own: it is opened at
-// once too (and never made where there is none), so that a new store need not wait for
-// a second answer before it takes the files over (page.js, only when the store is new).
-// Settles with its connection, or null.
+// once too (and never made where there is none), so that a store that has not taken its
+// files over yet need not wait for a second answer (page.js).
+// Settles with { db }, null where there is none, or { error }.
 const ktdEarlierDb = new Promise((resolve) => {
   let r;
   try {
     if (!window.indexedDB) { resolve(null); return; }
-    r = indexedDB.open('/data');
-  } catch (e) { resolve(null); return; }
+    r = indexedDB.open(KTD_RECORDS.earlier);
+  } catch (e) { resolve({ error: e }); return; }
   r.onupgradeneeded = () => r.transaction.abort();   // there was none
-  r.onsuccess = () => resolve(r.result);
-  r.onerror = () => resolve(null);
+  r.onsuccess = () => resolve({ db: r.result });
+  r.onerror = () => resolve(r.error && r.error.name === 'AbortError' ? null : { error: r.error });
 });
 
 // An element's base64 text, taken out of the page (nothing reads it twice).

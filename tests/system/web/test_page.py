@@ -453,42 +453,74 @@ class PageTests:
         self.expect_files(b.files(), stored, "after the reload")
         s.play(b, again)
 
-    def test_records_taken_from_earlier_pages(self):
-        """Earlier pages kept the folder in a database of their own ('/data'): a page whose
-        store is new takes those files over, byte for byte, and starts with them. A new
-        profile's page, at its first screen, is given the recorded set in '/data' and made
-        to lose its own store."""
-        if self.engine == "webkit":
-            # Read right after the reload, WebKit's folder lacks the taken-over files in
-            # about one run of three, and holds them when anything is awaited first: why is
-            # not known yet, so no wait here pretends to settle it.
-            self.skipTest("webkit: the files taken over are missing in some runs, for a reason not found yet")
-        _, s = self.recorded("earlier")
-        stored = s.files()
-        b = self.browser("earlier-new")
-        b.open(PAGE)
-        r = b.js_async("""const files = arguments[0], done = arguments[arguments.length - 1];
-            const r = indexedDB.open('/data', 21);
-            r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');
-            r.onerror = () => done('could not open /data: ' + r.error);
-            r.onsuccess = () => {
-                // Later than the settings this page keeps as it closes, which the next
-                // start would otherwise put back over them.
-                const d = r.result, t = d.transaction('FILE_DATA', 'readwrite'), timestamp = new Date(Date.now() + 36e5);
-                for (const [name, text] of Object.entries(files)) {
-                    const contents = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-                    t.objectStore('FILE_DATA').put({ contents, timestamp, mode: 33206 }, '/data/' + name);
-                }
-                t.onerror = () => done('could not write /data: ' + t.error);
-                // This page's store goes once the page lets it go, before the reload opens it.
-                t.oncomplete = () => { d.close(); indexedDB.deleteDatabase('tokinowatari'); done('ok'); };
-            };""", {n: base64.b64encode(v).decode("ascii") for n, v in stored.items()})
+    # Earlier pages kept the folder in a database of their own, '/data': records {name:
+    # (bytes, timestamp in ms)} are put there as they would have written them.
+    EARLIER = """const files = arguments[0], done = arguments[arguments.length - 1];
+        const r = indexedDB.open('/data', 21);
+        r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');
+        r.onerror = () => done('could not open /data: ' + r.error);
+        r.onsuccess = () => {
+            const d = r.result, t = d.transaction('FILE_DATA', 'readwrite');
+            for (const [name, [text, ms]] of Object.entries(files)) {
+                const contents = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+                t.objectStore('FILE_DATA').put({ contents, timestamp: new Date(ms), mode: 33206 }, '/data/' + name);
+            }
+            t.onerror = () => done('could not write /data: ' + t.error);
+            t.oncomplete = () => { d.close(); done('ok'); };
+        };"""
+    # This page's store made as one that has taken nothing over yet (a new one, or one whose
+    # start ended halfway), holding only the files given.
+    UNTAKEN = """const files = arguments[0], done = arguments[arguments.length - 1];
+        const r = indexedDB.open('tokinowatari');
+        r.onerror = () => done('could not open the store: ' + r.error);
+        r.onsuccess = () => {
+            const d = r.result, t = d.transaction(['files', 'undo'], 'readwrite');
+            t.objectStore('files').clear();
+            t.objectStore('undo').clear();
+            for (const [name, [text, ms]] of Object.entries(files))
+                t.objectStore('files').put({ data: Uint8Array.from(atob(text), (c) => c.charCodeAt(0)), mtime: ms }, name);
+            t.onerror = () => done('could not write the store: ' + t.error);
+            t.oncomplete = () => { d.close(); done('ok'); };
+        };"""
+
+    def put_files(self, b, script, files):
+        r = b.js_async(script, {n: [base64.b64encode(v).decode("ascii"), ms] for n, (v, ms) in files.items()})
         self.assertEqual(r, "ok")
+
+    def test_records_taken_from_earlier_pages(self):
+        """A page whose store has not taken over the earlier pages' files ('/data') takes
+        them, byte for byte, and starts with them. The page that recorded the set (its
+        program ended, so its unload stores nothing) is given the set in '/data' and
+        loses its own store's files."""
+        b, s = self.recorded("earlier")
+        stored = s.files()
+        now = int(time.time() * 1000)
+        self.put_files(b, self.EARLIER, {n: (v, now) for n, v in stored.items()})
+        self.put_files(b, self.UNTAKEN, {})
         _, again = recording_steps(self.steps)
         s.reference(again)
         b.reload()
         self.expect_files(b.files(), stored, "taken-over")
         s.play(b, again)
+
+    def test_earlier_records_taken_once(self):
+        """A take-over that ended halfway is done again at the next start, taking only the
+        files the store lacks (what it holds is the newer record, whatever its time), and
+        once done it is not done again."""
+        b = self.browser("earlier-once")
+        b.open(PAGE)
+        hour = 3600 * 1000
+        now = int(time.time() * 1000)
+        self.put_files(b, self.EARLIER, {"a.bin": (b"earlier a", now), "b.bin": (b"earlier b", now)})
+        self.put_files(b, self.UNTAKEN, {"a.bin": (b"kept a", now - hour)})
+        b.reload()
+        got = b.files()
+        self.assertEqual((got.get("a.bin"), got.get("b.bin")), (b"kept a", b"earlier b"))
+        self.put_files(b, self.EARLIER, {"c.bin": (b"earlier c", now)})
+        b.reload()
+        got = b.files()
+        self.assertEqual((got.get("a.bin"), got.get("b.bin"), got.get("c.bin")),
+                         (b"kept a", b"earlier b", None))
 
     def test_records_kept_across_restart(self):
         """The same, with the browser ended and started again on the same profile."""
