@@ -9,7 +9,9 @@ Both pages are measured in the same run, each load in a new browser with a new p
   start-up      navigation to the first drawing on <canvas id="screen">: a script run
                 before the page's own notes performance.now() (counted from the
                 navigation's start) at the first putImageData or drawImage on it; also
-                with the tab's CPU slowed down (--throttle, as a school laptop)
+                with the tab's CPU slowed down (--throttle, as a school laptop), and as a
+                returning student: in a profile in which the page was loaded once, its
+                browser ended (so its records' store exists), copied afresh for each load
   memory        after the first frame and a pause: the JS heap (CDP Runtime.getHeapUsage),
                 the WebAssembly memory (the byte length of the module's memory, caught as
                 the module is instantiated), the renderer process's VmRSS and VmHWM
@@ -134,11 +136,29 @@ def to_main_menu(b):
     raise wb.PageError("the session has no main menu")
 
 
-def load(page, work, settle, idle, menu, throttle=1):
+def returning_profile(page, work):
+    """A profile in which PAGE was loaded once, what it stored written, and its browser
+    ended: what a student who comes back brings."""
+    profile = tempfile.mkdtemp(dir=work)
+    b = wb.Browser(profile)
+    try:
+        b.open(page)
+        # The page's saves so far are in its store (the reference page has none).
+        b.js_async("const done = arguments[arguments.length - 1];"
+                   "Promise.resolve(window.ktd.flushed).then(() => done(true), () => done(false));")
+    finally:
+        b.close()
+    return profile
+
+
+def load(page, work, settle, idle, menu, throttle=1, profile_from=None):
     """One load of PAGE in a new browser: start-up and memory; with IDLE, idle figures at
     the first screen and, with MENU, at the main menu. THROTTLE slows the tab's CPU down
-    that many times (DevTools Emulation.setCPUThrottlingRate) for the whole load."""
+    that many times (DevTools Emulation.setCPUThrottlingRate) for the whole load. With
+    PROFILE_FROM, the browser starts on a fresh copy of that profile instead of a new one."""
     profile = tempfile.mkdtemp(dir=work)
+    if profile_from:
+        shutil.copytree(profile_from, profile, symlinks=True, dirs_exist_ok=True)
     b = wb.Browser(profile, probe=PROBE)
     try:
         if throttle != 1:
@@ -197,6 +217,7 @@ def report(a, pages, results):
     ref, ktd = results["reference"], results["page"]
     fox = results.get("firefox")
     slow_ref, slow = results["reference, slowed"], results["page, slowed"]
+    back_ref, back = results["reference, returning"], results["page, returning"]
     out = []
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT,
                             stdout=subprocess.PIPE, text=True).stdout.strip()
@@ -207,7 +228,10 @@ def report(a, pages, results):
                f"end {' '.join(f'{v:.1f}' for v in os.getloadavg())} (the machine is shared). "
                f"Each load in a new browser with a new profile (the page's first start: the "
                f"record-set name prompt); medians of {a.runs} loads, idle over {a.idle:g} s "
-               f"in {a.idle_runs} of them, after {a.settle:g} s of settling.")
+               f"in {a.idle_runs} of them, after {a.settle:g} s of settling."
+               + (" A returning student's loads each start a new browser on a fresh copy of "
+                  "one profile in which the same page was loaded once and its browser ended."
+                  if results["page, returning"] else ""))
     out.append("")
     size, ref_size = os.path.getsize(pages["page"]), os.path.getsize(pages["reference"])
     first, ref_first = med(ktd, "first_ms"), med(ref, "first_ms")
@@ -225,6 +249,11 @@ def report(a, pages, results):
         out.append(f"| the same, the CPU slowed {a.throttle:g} × | {sf:.0f} ms | {srf:.0f} ms | "
                    f"{sf / srf:.2f} | ≤ 1 s and ≤ 2 × reference | "
                    f"{yes(sf <= 1000 and sf <= 2 * srf)} |")
+    if back and back_ref:
+        bf, brf = med(back, "first_ms"), med(back_ref, "first_ms")
+        out.append(f"| the same, a returning student (the profile of one earlier load) | "
+                   f"{bf:.0f} ms | {brf:.0f} ms | {bf / brf:.2f} | ≤ 2 × reference | "
+                   f"{yes(bf <= 2 * brf)} |")
     if fox:
         ff, rff = med(fox["page"], "first_ms"), med(fox["reference"], "first_ms")
         out.append(f"| navigation to the first frame in Firefox ({firefox_version()}) | {ff:.0f} ms | "
@@ -271,7 +300,8 @@ def report(a, pages, results):
     out.append("Every load:")
     out.append("")
     for name, rs in (("page", ktd), ("reference", ref), (f"page, CPU slowed {a.throttle:g} ×", slow),
-                     (f"reference, CPU slowed {a.throttle:g} ×", slow_ref)):
+                     (f"reference, CPU slowed {a.throttle:g} ×", slow_ref),
+                     ("page, returning student", back), ("reference, returning student", back_ref)):
         if not rs:
             continue
         out.append(f"- {name}: first frame " + ", ".join(f"{r['first_ms']:.0f}" for r in rs)
@@ -319,6 +349,8 @@ def main():
     ap.add_argument("--throttle", type=float, default=4,
                     help="also load each page with the CPU slowed this many times, as on a "
                          "slow laptop (default 4; 1: not)")
+    ap.add_argument("--no-returning", dest="returning", action="store_false",
+                    help="leave out the loads on the profile of an earlier load")
     ap.add_argument("--puppeteer", help="the node_modules folder with puppeteer-core, for "
                     "Firefox (default: the test suite's, scripts/firefox-bridge/node_modules)")
     ap.add_argument("--results", default=os.path.join(ROOT, "bench", "RESULTS.md"),
@@ -329,8 +361,10 @@ def main():
         return 1
     pages = {"page": a.page, "reference": build_reference(a.out)}
     work = tempfile.mkdtemp(prefix="ktd-web-bench-")
-    results = {"page": [], "reference": [], "page, slowed": [], "reference, slowed": []}
+    results = {"page": [], "reference": [], "page, slowed": [], "reference, slowed": [],
+               "page, returning": [], "reference, returning": []}
     try:
+        earlier = {name: returning_profile(pages[name], work) for name in pages} if a.returning else {}
         for i in range(a.runs):
             for name in ("reference", "page"):   # interleaved, so that load changes hit both
                 r = load(pages[name], work, a.settle, a.idle if i < a.idle_runs else 0,
@@ -342,6 +376,10 @@ def main():
                     r = load(pages[name], work, a.settle, 0, False, a.throttle)
                     results[name + ", slowed"].append(r)
                     print(f"{name}, slowed {i + 1}: {r}", flush=True)
+            for name in earlier:
+                r = load(pages[name], work, a.settle, 0, False, profile_from=earlier[name])
+                results[name + ", returning"].append(r)
+                print(f"{name}, returning {i + 1}: {r}", flush=True)
         results["firefox"] = firefox_loads(a, pages, work)
     except wb.PageError as e:
         print(f"web bench: {e}", file=sys.stderr)
