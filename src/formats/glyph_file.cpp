@@ -72,10 +72,73 @@ long fail(std::string* error, const char* why) {
     return -1;
 }
 
+std::uint32_t be(const unsigned char* p, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+bool bit(const unsigned char* bits, std::size_t i) { return bits[i / 8] >> (7 - i % 8) & 1; }
+
+// The cells form, after its tag. Every count is checked against the bytes before anything
+// is kept; the glyphs' rows, the bulk of the file, are read straight into their place.
+long read_cells(std::FILE* f, Cells& out, std::string* error) {
+    const auto damaged = [&] { return fail(error, "damaged glyph file"); };
+    const auto get = [&](void* to, std::size_t n) { return std::fread(to, 1, n, f) == n; };
+    unsigned char head[12];
+    if (!get(head, sizeof head)) return damaged();
+    const std::uint32_t cells = be(head, 4), glyphs = be(head + 4, 4), shared = be(head + 8, 4);
+    if (cells > 0x10000 || glyphs > cells || shared > cells - glyphs) return damaged();
+
+    const std::size_t bitmap_size = 32 + (cells + 7) / 8;
+    std::vector<unsigned char> meta(bitmap_size + 4 * std::size_t{shared});
+    if (!get(meta.data(), meta.size())) return damaged();
+    const unsigned char* single_bits = meta.data();
+    const unsigned char* double_bits = single_bits + 32;
+    const unsigned char* pairs = single_bits + bitmap_size;
+    if (cells % 8 && double_bits[cells / 8] & (0xFF >> cells % 8)) return damaged();
+
+    Cells c;
+    c.slot.assign(cells, 0);
+    c.glyphs = glyphs;
+    std::uint32_t numbered = 0, next_shared = 0;
+    for (std::uint32_t cell = 0; cell < cells; ++cell) {
+        if (bit(double_bits, cell)) {
+            if (++numbered > glyphs) return damaged();
+            c.slot[cell] = static_cast<std::uint16_t>(numbered);
+        } else if (next_shared < shared && be(pairs + 4 * next_shared, 2) == cell) {
+            const std::uint32_t of = be(pairs + 4 * next_shared + 2, 2);
+            if (of == 0 || of > numbered) return damaged();   // only a glyph of an earlier cell
+            c.slot[cell] = static_cast<std::uint16_t>(of);
+            ++next_shared;
+        }
+    }
+    if (numbered != glyphs || next_shared != shared) return damaged();
+
+    std::size_t singles = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        c.single_has[b] = bit(single_bits, b);
+        singles += c.single_has[b];
+    }
+    std::vector<unsigned char> single_rows(16 * singles);
+    c.rows = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[32 * std::size_t{glyphs}]);   // not zeroed: read over
+    if (!get(single_rows.data(), single_rows.size()) || !get(c.rows.get(), 32 * std::size_t{glyphs}) ||
+        std::fgetc(f) != EOF)
+        return std::ferror(f) ? fail(error, std::strerror(errno)) : damaged();
+    const unsigned char* r = single_rows.data();
+    for (std::size_t b = 0; b < 256; ++b)
+        if (c.single_has[b]) {
+            std::memcpy(c.single_rows[b].data(), r, 16);
+            r += 16;
+        }
+    out = std::move(c);
+    return static_cast<long>(glyphs + singles);
+}
+
 } // namespace
 
 long read(const std::string& path, const std::vector<bool>& wanted, const std::function<void(const Glyph&)>& take,
-          std::string* error) {
+          std::string* error, Cells* cells) {
     const auto want = [&](std::uint32_t code) { return code < wanted.size() && wanted[code]; };
     FilePtr f(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!f) return fail(error, std::strerror(errno));
@@ -83,6 +146,11 @@ long read(const std::string& path, const std::vector<bool>& wanted, const std::f
 
     char tag[kCompactTag.size()] = {};
     const std::size_t tag_read = std::fread(tag, 1, sizeof tag, f.get());
+    static_assert(kCellsTag.size() == kCompactTag.size());
+    if (tag_read == sizeof tag && kCellsTag == std::string_view(tag, sizeof tag)) {
+        if (!cells) return fail(error, "glyph file by cells, not by character");
+        return read_cells(f.get(), *cells, error);
+    }
     if (tag_read == sizeof tag && kCompactTag == std::string_view(tag, sizeof tag)) {
         // The compact file is small: read whole, then parsed from memory.
         std::string data;
@@ -90,14 +158,10 @@ long read(const std::string& path, const std::vector<bool>& wanted, const std::f
         while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get())) data.append(chunk.data(), n);
         if (std::ferror(f.get())) return fail(error, std::strerror(errno));
         const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-        const auto be = [&](std::size_t at, int n) {
-            std::uint32_t v = 0;
-            for (int i = 0; i < n; ++i) v = v << 8 | p[at + static_cast<std::size_t>(i)];
-            return v;
-        };
+        const auto be_at = [&](std::size_t at, int n) { return be(p + at, n); };
         // Each glyph takes at least 4 + 16 bytes; every width and the size are checked
         // before any glyph is taken.
-        const std::size_t count = data.size() >= 4 ? be(0, 4) : 0;
+        const std::size_t count = data.size() >= 4 ? be_at(0, 4) : 0;
         if (data.size() < 4 || count > (data.size() - 4) / 20) return fail(error, "damaged glyph file");
         std::size_t wide = 0;
         for (std::size_t i = 0; i < count; ++i) {
@@ -110,7 +174,7 @@ long read(const std::string& path, const std::vector<bool>& wanted, const std::f
         const unsigned char* right = left + 16 * count;
         std::uint32_t code = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            code = (code + be(4 + 4 * i, 3)) & 0xFFFFFF;
+            code = (code + be_at(4 + 4 * i, 3)) & 0xFFFFFF;
             const int width = p[4 + 4 * i + 3];
             const unsigned char* l = left + 16 * i;
             const unsigned char* r = width == 16 ? right : nullptr;
@@ -164,6 +228,12 @@ long read(const std::string& path, const std::vector<bool>& wanted, const std::f
     return glyphs;
 }
 
+bool is_cells(const std::string& path) {
+    FilePtr f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    char tag[kCellsTag.size()] = {};
+    return f && std::fread(tag, 1, sizeof tag, f.get()) == sizeof tag && kCellsTag == std::string_view(tag, sizeof tag);
+}
+
 std::string compact(const std::vector<Glyph>& glyphs) {
     std::string out(kCompactTag);
     const auto be = [&](std::uint32_t v, int n) {
@@ -181,6 +251,46 @@ std::string compact(const std::vector<Glyph>& glyphs) {
     for (const Glyph& g : glyphs)
         if (g.width == 16)
             for (const std::uint16_t row : g.rows) out += static_cast<char>(row & 0xFF);
+    return out;
+}
+
+std::string by_cells(const Cells& cells) {
+    const std::size_t n = cells.slot.size();
+    std::vector<std::uint16_t> number(cells.glyphs + 1, 0);   // by old slot: the new one
+    std::vector<std::uint16_t> order;                          // by new number - 1: the old slot
+    std::vector<unsigned char> bits(32 + (n + 7) / 8, 0);
+    std::string pairs;
+    const auto be16 = [](std::string& to, std::uint32_t v) {
+        to += static_cast<char>(v >> 8 & 0xFF);
+        to += static_cast<char>(v & 0xFF);
+    };
+    for (std::size_t b = 0; b < 256; ++b)
+        if (cells.single_has[b]) bits[b / 8] |= static_cast<unsigned char>(0x80 >> b % 8);
+    std::uint32_t shared = 0;
+    for (std::size_t cell = 0; cell < n; ++cell) {
+        const std::uint16_t s = cells.slot[cell];
+        if (s == 0) continue;
+        if (number[s] == 0) {
+            order.push_back(s);
+            number[s] = static_cast<std::uint16_t>(order.size());
+            bits[32 + cell / 8] |= static_cast<unsigned char>(0x80 >> cell % 8);
+        } else {
+            be16(pairs, static_cast<std::uint32_t>(cell));
+            be16(pairs, number[s]);
+            ++shared;
+        }
+    }
+    std::string out(kCellsTag);
+    for (const std::size_t v : {n, order.size(), std::size_t{shared}})
+        for (int i = 3; i >= 0; --i) out += static_cast<char>(v >> 8 * i & 0xFF);
+    out.append(bits.begin(), bits.end());
+    out += pairs;
+    for (std::size_t b = 0; b < 256; ++b)
+        if (cells.single_has[b]) out.append(cells.single_rows[b].begin(), cells.single_rows[b].end());
+    for (const std::size_t half : {0, 1})
+        for (const std::uint16_t s : order)
+            for (std::size_t y = 0; y < 16; ++y)
+                out += static_cast<char>(cells.rows[16 * (half * cells.glyphs + s - 1u) + y]);
     return out;
 }
 

@@ -91,71 +91,124 @@ const BitmapFont& BitmapFont::builtin() {
 
 Glyph BitmapFont::dbcs(std::uint8_t lead, std::uint8_t trail) const {
     const int i = sjis::double_index(lead, trail);
-    if (i < 0 || double_slot_.empty()) return kBox16;
-    const std::uint16_t slot = double_slot_[static_cast<std::size_t>(i)];
+    if (i < 0 || cells_.slot.empty()) return kBox16;
+    const std::uint16_t slot = cells_.slot[static_cast<std::size_t>(i)];
     if (slot == 0) return kBox16;
     Glyph g;
     g.width = 16;
-    g.rows = double_rows_[slot - 1u];
+    for (std::size_t y = 0; y < 16; ++y) g.rows[y] = cells_.row(slot - 1u, y);
     return g;
 }
 
-bool BitmapFont::load(const std::string& path, std::string* error) {
-    // Every code the machine shows, by the Unicode character it stands for: a chain of
-    // cells per character, since CP932 gives some characters more than one code, and each
-    // of them gets the glyph. A cell is a single byte, or 256 + the double-byte index.
-    constexpr std::uint16_t kEnd = 0xFFFF;
-    std::vector<std::uint16_t> first(0x10000, kEnd);
-    std::vector<std::uint16_t> next(256 + sjis::kDoubleCodes, kEnd);
-    std::vector<bool> wanted(0x10000, false);
-    std::size_t double_codes = 0;
-    for (const std::uint16_t code : codes()) {
-        const char32_t cp = cp932::to_unicode(code);
-        if (cp == 0 || cp > 0xFFFF) continue;
-        const int cell = code < 256 ? code : 256 + sjis::double_index(static_cast<unsigned char>(code >> 8),
-                                                                     static_cast<unsigned char>(code));
-        next[static_cast<std::size_t>(cell)] = first[cp];
-        first[cp] = static_cast<std::uint16_t>(cell);
-        wanted[cp] = true;
-        double_codes += cell >= 256;
+namespace {
+
+// Every code the machine shows, by the Unicode character it stands for: a chain of cells
+// per character, since CP932 gives some characters more than one code, and each of them
+// gets the glyph. A cell is a single byte, or 256 + the double-byte index. Made only for a
+// file by character, once.
+struct CharacterCells {
+    static constexpr std::uint16_t kEnd = 0xFFFF;
+    std::vector<std::uint16_t> first = std::vector<std::uint16_t>(0x10000, kEnd);
+    std::vector<std::uint16_t> next = std::vector<std::uint16_t>(256 + sjis::kDoubleCodes, kEnd);
+    std::vector<bool> wanted = std::vector<bool>(0x10000, false);
+
+    static const CharacterCells& get() {
+        static const CharacterCells table = [] {
+            CharacterCells t;
+            for (const std::uint16_t code : BitmapFont::codes()) {
+                const char32_t cp = cp932::to_unicode(code);
+                if (cp == 0 || cp > 0xFFFF) continue;
+                const int cell = code < 256 ? code
+                                            : 256 + sjis::double_index(static_cast<unsigned char>(code >> 8),
+                                                                       static_cast<unsigned char>(code));
+                t.next[static_cast<std::size_t>(cell)] = t.first[cp];
+                t.first[cp] = static_cast<std::uint16_t>(cell);
+                t.wanted[cp] = true;
+            }
+            return t;
+        }();
+        return table;
     }
+};
 
-    std::array<Glyph, 256> single = single_;
-    std::vector<std::uint16_t> slot(static_cast<std::size_t>(sjis::kDoubleCodes), 0);
-    std::vector<glyph_file::Rows> rows;
-    rows.reserve(double_codes);   // at most one glyph each, and no copy later
-
+// The glyphs of a file by character, placed in their cells.
+long read_by_character(const std::string& path, glyph_file::Cells& out, std::string* error) {
+    glyph_file::Cells cells;
+    std::vector<glyph_file::Rows> taken;
+    std::vector<std::uint32_t> taken_of(static_cast<std::size_t>(sjis::kDoubleCodes), 0);   // 1 + index, 0 none
+    const CharacterCells& map = CharacterCells::get();
     auto take = [&](const glyph_file::Glyph& gl) {
-        glyph_file::Rows centred = gl.rows;   // an 8-wide glyph of a double-byte code sits in the middle
-        if (gl.width == 8)
-            for (auto& row : centred) row = static_cast<std::uint16_t>(row >> 4);
-        for (std::uint16_t cell = first[gl.code]; cell != kEnd; cell = next[cell]) {
-            if (cell < 256) {
-                Glyph& g = single[cell];
-                g = Glyph{};
-                for (std::size_t y = 0; y < 16; ++y)   // a wide glyph keeps its left half
-                    g.rows[y] = static_cast<std::uint16_t>(gl.rows[y] & 0xFF00);
+        bool is_double = false;
+        for (std::uint16_t cell = map.first[gl.code]; cell != CharacterCells::kEnd; cell = map.next[cell]) {
+            if (cell < 256) {   // a wide glyph keeps its left half
+                cells.single_has[cell] = true;
+                for (std::size_t y = 0; y < 16; ++y)
+                    cells.single_rows[cell][y] = static_cast<std::uint8_t>(gl.rows[y] >> 8);
                 continue;
             }
-            std::uint16_t& s = slot[cell - 256u];
-            if (s == 0) {
-                rows.push_back(centred);
-                s = static_cast<std::uint16_t>(rows.size());
-            } else {   // a character repeated in the file: its last glyph counts
-                rows[s - 1u] = centred;
+            if (!is_double) {   // an 8-wide glyph of a double-byte code sits in the middle
+                glyph_file::Rows centred = gl.rows;
+                if (gl.width == 8)
+                    for (auto& row : centred) row = static_cast<std::uint16_t>(row >> 4);
+                taken.push_back(centred);
+                is_double = true;
             }
+            taken_of[cell - 256u] = static_cast<std::uint32_t>(taken.size());   // a later glyph replaces it
         }
     };
+    const long glyphs = glyph_file::read(path, map.wanted, take, error);
+    if (glyphs < 0) return glyphs;
 
-    const long glyphs = glyph_file::read(path, wanted, take, error);
+    // The cells of one character share its glyph; glyphs numbered in cell order.
+    std::vector<std::uint16_t> slot_of(taken.size() + 1, 0);
+    cells.slot.assign(taken_of.size(), 0);
+    for (std::size_t cell = 0; cell < taken_of.size(); ++cell) {
+        const std::uint32_t t = taken_of[cell];
+        if (t == 0) continue;
+        if (slot_of[t] == 0) slot_of[t] = static_cast<std::uint16_t>(++cells.glyphs);
+        cells.slot[cell] = slot_of[t];
+    }
+    cells.rows = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[32 * cells.glyphs]);
+    for (std::size_t t = 1; t < slot_of.size(); ++t) {
+        if (slot_of[t] == 0) continue;
+        const std::size_t g = slot_of[t] - 1u;
+        for (std::size_t y = 0; y < 16; ++y) {
+            cells.rows[16 * g + y] = static_cast<std::uint8_t>(taken[t - 1][y] >> 8);
+            cells.rows[16 * (cells.glyphs + g) + y] = static_cast<std::uint8_t>(taken[t - 1][y] & 0xFF);
+        }
+    }
+    out = std::move(cells);
+    return glyphs;
+}
+
+} // namespace
+
+bool BitmapFont::load(const std::string& path, std::string* error) {
+    glyph_file::Cells cells;
+    long glyphs;
+    if (glyph_file::is_cells(path)) {
+        glyphs = glyph_file::read(path, {}, {}, error, &cells);
+        if (glyphs >= 0 && cells.slot.size() != static_cast<std::size_t>(sjis::kDoubleCodes)) {
+            if (error) *error = "glyph file of another code table";
+            return false;
+        }
+    } else {
+        glyphs = read_by_character(path, cells, error);
+    }
     if (glyphs < 0) return false;
     if (glyphs == 0) {
         if (error) *error = "not a glyph file";
         return false;
     }
+    std::array<Glyph, 256> single = single_;
+    for (std::size_t b = 0; b < 256; ++b) {
+        if (!cells.single_has[b]) continue;
+        Glyph& g = single[b];
+        g = Glyph{};
+        for (std::size_t y = 0; y < 16; ++y) g.rows[y] = static_cast<std::uint16_t>(cells.single_rows[b][y] << 8);
+    }
     single_ = single;
-    double_slot_ = std::move(slot);
-    double_rows_ = std::move(rows);
+    cells_ = std::move(cells);
     return true;
 }
 

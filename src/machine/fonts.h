@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/glyph_file.h"
+
 namespace machine {
 
 // One bitmap glyph, 16 rows. Bit 15 of a row is the leftmost pixel; `width` is 8 for a
@@ -37,8 +39,8 @@ public:
     BitmapFont();
 
     // Reads a glyph file (formats/glyph_file.h) in one pass, keeping the glyphs of the
-    // machine's codes. False when it cannot be read, holds no glyph at all or is a damaged
-    // compact file; `error` then says why.
+    // machine's codes. False when it cannot be read, holds no glyph at all, is a damaged
+    // binary file or has the cells of another code table; `error` then says why.
     bool load(const std::string& path, std::string* error = nullptr);
 
     const Glyph& single(std::uint8_t byte) const { return single_[byte]; }
@@ -55,10 +57,13 @@ public:
     // 0xA1-0xDF, and every double-byte code.
     static const std::vector<std::uint16_t>& codes();
 
+    // The glyphs read from the file, by cell (double-byte cells by sjis::double_index):
+    // what a glyph file in the cells form holds.
+    const formats::glyph_file::Cells& cells() const { return cells_; }
+
 private:
     std::array<Glyph, 256> single_{};
-    std::vector<std::uint16_t> double_slot_;   // by sjis::double_index: 1 + index, 0 none
-    std::vector<std::array<std::uint16_t, 16>> double_rows_;
+    formats::glyph_file::Cells cells_;
 };
 
 class StrokeFont {

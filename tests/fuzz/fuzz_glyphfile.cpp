@@ -1,7 +1,7 @@
 // The glyph file reader: any bytes load without a fault, and reading the file in chunks
 // gives the glyphs that reading it whole gives (lines cut by a chunk's end, overlong
-// lines, a last line without a line end). A compact file that reads is written again
-// as it was.
+// lines, a last line without a line end). A compact or cells file that reads is written
+// again as it was.
 //
 // Input: byte 0 says how many times the rest is repeated in the file (1-8), so that files
 // reach past the reader's 64 KiB chunks and lines fall across their ends.
@@ -88,6 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine::BitmapFont font;
     std::string why;
     const bool loaded = font.load("glyphs.hex", &why);
+    // A cells file loads or is refused, without a fault; one that reads is written again
+    // byte for byte.
+    if (text.rfind(formats::glyph_file::kCellsTag, 0) == 0) {
+        ktdtest::check(loaded || why == "damaged glyph file" || why == "not a glyph file" ||
+                           why == "glyph file of another code table",
+                       "says why a cells file is refused");
+        formats::glyph_file::Cells cells;
+        if (formats::glyph_file::read("glyphs.hex", {}, {}, nullptr, &cells) >= 0)
+            ktdtest::check(formats::glyph_file::by_cells(cells) == text, "a cells file is written as it was read");
+        if (loaded) ktdtest::check(formats::glyph_file::by_cells(font.cells()) == text, "the font keeps the cells it read");
+        return 0;
+    }
     // A compact file is read by its own rules: it loads or is refused, without a fault.
     if (text.rfind(formats::glyph_file::kCompactTag, 0) == 0) {
         ktdtest::check(loaded || why == "damaged glyph file" || why == "not a glyph file",

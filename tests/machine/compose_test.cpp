@@ -9,6 +9,8 @@
 #include <ostream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "support/fake_host.h"
 #include "gfx/graphics.h"
 #include "input/pc98.h"
@@ -322,6 +324,94 @@ TEST(Fonts, CompactFileGivesTheGlyphsOfItsHexLinesAndIsRefusedWhenCut) {
         EXPECT_EQ(why, "damaged glyph file");
     }
     std::remove(compact_path.c_str());
+}
+
+TEST(Fonts, CellsFileShowsWhatItsSourceShowsAndIsWrittenAgainAsItWasRead) {
+    // Written from the whole default glyph file, as the page's glyph tool does.
+    ktdtest::GraphicsFixture f;
+    const machine::BitmapFont& hex = f.m.fonts()->bitmap();
+    const std::string path = ::testing::TempDir() + "ktd_font_cells_" + std::to_string(::getpid()) + ".bin";
+    const std::string bytes = formats::glyph_file::by_cells(hex.cells());
+    std::ofstream(path, std::ios::binary) << bytes;
+    machine::BitmapFont cells;
+    std::string why;
+    ASSERT_TRUE(cells.load(path, &why)) << why;
+    std::remove(path.c_str());
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<std::uint8_t>(b);
+        EXPECT_EQ(cells.single(c).rows, hex.single(c).rows) << b;
+        EXPECT_EQ(cells.single(c).placeholder, hex.single(c).placeholder) << b;
+    }
+    int shown = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const auto l = static_cast<std::uint8_t>(lead), t = static_cast<std::uint8_t>(trail);
+            const machine::Glyph a = cells.dbcs(l, t), b = hex.dbcs(l, t);
+            ASSERT_EQ(a.rows, b.rows) << std::hex << lead << trail;
+            ASSERT_EQ(a.placeholder, b.placeholder) << std::hex << lead << trail;
+            shown += !a.placeholder;
+        }
+    EXPECT_GT(shown, 7000);
+    EXPECT_EQ(formats::glyph_file::by_cells(cells.cells()), bytes);
+}
+
+TEST(Fonts, CellsFileIsRefusedWholeWhenItsSizesDisagree) {
+    const std::string dir = ::testing::TempDir() + "ktd_cells_" + std::to_string(::getpid());
+    const std::string hex_path = dir + ".hex", path = dir + ".bin";
+    {
+        std::ofstream f(hex_path, std::ios::binary);
+        f << "0041:" << hex_rows(8, 0x41) << "\n"
+          << "FFE2:" << hex_rows(8, 0x11) << "\n"      // 81CA, EEF9 and FA54 share it
+          << "2252:" << hex_rows(16, 0x1234) << "\n";  // 81E0 and 8790
+    }
+    machine::BitmapFont source;
+    ASSERT_TRUE(source.load(hex_path));
+    std::remove(hex_path.c_str());
+    const std::string good = formats::glyph_file::by_cells(source.cells());
+    // Tag 13, three counts, 32 + 1418 bytes of bits, then the shared cells: 8790 shows
+    // glyph 2, EEF9 and FA54 glyph 1.
+    ASSERT_EQ(good.substr(17, 8), std::string("\0\0\0\2\0\0\0\3", 8));
+    constexpr std::size_t kPairs = 13 + 12 + 32 + 1418;
+    const auto with = [&](std::size_t at, char v) { std::string s = good; s[at] = v; return s; };
+
+    auto load = [&](const std::string& bytes, std::string& why) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        machine::BitmapFont font;
+        return font.load(path, &why);
+    };
+    std::string why;
+    ASSERT_TRUE(load(good, why)) << why;
+    struct Bad { const char* what; std::string bytes; };
+    const Bad bad[] = {
+        {"a byte short", good.substr(0, good.size() - 1)},
+        {"a byte too many", good + "x"},
+        {"the counts only", good.substr(0, 25)},
+        {"one glyph more than marked", with(20, 3)},
+        {"a shared cell more than listed", with(24, 4)},
+        {"an unused bit set", with(kPairs - 1, static_cast<char>(good[kPairs - 1] | 1))},
+        {"a shared cell showing no glyph", with(kPairs + 3, 0)},
+        {"a shared cell showing a glyph past the last", with(kPairs + 3, 3)},
+        {"shared cells out of order", with(kPairs + 4, 0)},
+    };
+    for (const Bad& b : bad) {
+        why.clear();
+        EXPECT_FALSE(load(b.bytes, why)) << b.what;
+        EXPECT_EQ(why, "damaged glyph file") << b.what;
+    }
+
+    // Sound, but for another table of codes.
+    formats::glyph_file::Cells other;
+    other.slot.assign(100, 0);
+    other.single_has['A'] = true;
+    ASSERT_FALSE(load(formats::glyph_file::by_cells(other), why));
+    EXPECT_EQ(why, "glyph file of another code table");
+    // A reader of glyphs by character is told, not given nothing.
+    std::ofstream(path, std::ios::binary) << good;
+    EXPECT_EQ(formats::glyph_file::read(path, std::vector<bool>(0x10000, true), [](const formats::glyph_file::Glyph&) {},
+                                        &why),
+              -1);
+    EXPECT_EQ(why, "glyph file by cells, not by character");
+    std::remove(path.c_str());
 }
 
 TEST(Fonts, BuiltInGlyphsAreTheGlyphFilesAscii) {

@@ -1,6 +1,7 @@
 // Build tool of the glyphs the program carries, from a Unifont .hex file:
-//   ktd-glyphs IN.hex OUT            the glyphs of the codes the machine shows, in the
-//                                    compact form the page carries
+//   ktd-glyphs IN.hex OUT            the glyphs of the codes the machine shows, placed
+//                                    in their cells, as the page carries them
+//   ktd-glyphs --compact IN.hex OUT  the same glyphs by character, in the compact form
 //   ktd-glyphs --builtin IN.hex OUT  the rows of the characters built into the program
 //                                    (machine/builtin_glyphs.inc; see
 //                                    scripts/make-builtin-glyphs)
@@ -27,6 +28,19 @@ bool write_file(const char* path, const std::string& bytes) {
     if (out) return true;
     std::fprintf(stderr, "ktd-glyphs: cannot write %s\n", path);
     return false;
+}
+
+int by_cells(const char* in, const char* out) {
+    // Read as the program reads it, so that the page shows what the desktop shows.
+    BitmapFont font;
+    std::string error;
+    if (!font.load(in, &error)) {
+        std::fprintf(stderr, "ktd-glyphs: %s: %s\n", in, error.c_str());
+        return 1;
+    }
+    if (!write_file(out, glyph_file::by_cells(font.cells()))) return 1;
+    std::printf("ktd-glyphs: %zu glyphs\n", font.cells().glyphs);
+    return 0;
 }
 
 int compact(const char* in, const char* out) {
@@ -105,7 +119,8 @@ int builtin(const char* in, const char* out) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--builtin") == 0) return builtin(argv[2], argv[3]);
-    if (argc == 3 && argv[1][0] != '-') return compact(argv[1], argv[2]);
-    std::fputs("usage: ktd-glyphs [--builtin] IN.hex OUT\n", stderr);
+    if (argc == 4 && std::strcmp(argv[1], "--compact") == 0) return compact(argv[2], argv[3]);
+    if (argc == 3 && argv[1][0] != '-') return by_cells(argv[1], argv[2]);
+    std::fputs("usage: ktd-glyphs [--builtin | --compact] IN.hex OUT\n", stderr);
     return 2;
 }
