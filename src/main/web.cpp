@@ -36,7 +36,6 @@ EM_JS(void, js_saved_soon, (const char* path, int ok, const char* why),
       { ktdPage.saved(UTF8ToString(path), !!ok, UTF8ToString(why)); });
 // Returns once every store so far is complete.
 EM_ASYNC_JS(void, js_flushed, (), { await ktdPage.flushed(); });
-EM_JS(void, js_first_start_failed, (const char* why), { ktdPage.failed(UTF8ToString(why)); });
 // Resolves 1 when the user starts the program again (もう一度始める), 0 when it stays ended.
 EM_ASYNC_JS(int, js_ended, (int status), { return await ktdPage.ended(status); });
 EM_JS(void, js_imported, (int ok, const char* message), { ktdPage.imported(!!ok, UTF8ToString(message)); });
@@ -72,6 +71,15 @@ void on_saved(const char* path, bool ok, const char* why) {
     else js_saved_soon(path, ok, why);
 }
 
+// The bundled question data, if still due, before the page reads the folder: stored
+// without waiting, as the page's handlers may not wait.
+void copy_bundled_if_due() {
+    const bool may_wait = g_may_wait;
+    g_may_wait = false;
+    g_host.copy_bundled_now();
+    g_may_wait = may_wait;
+}
+
 bool read_whole(const std::string& path, std::string& out) { return hostfs::read(path, out); }
 
 // The files the page put into a staging folder, by name.
@@ -105,6 +113,7 @@ std::vector<std::string> lines_of(const char* list) {
 template <class Import>
 void page_import(Import import) {
     auto run = [import] {
+        copy_bundled_if_due();
         host::records::Outcome r;
         try {
             r = import();
@@ -169,6 +178,7 @@ EMSCRIPTEN_KEEPALIVE void ktd_web_save_settings() {
 }
 
 EMSCRIPTEN_KEEPALIVE void ktd_web_export() {
+    copy_bundled_if_due();
     // The settings go along as they are now, not as the last end left them.
     ktd_web_save_settings();
     g_out = host::records::archive(host::records::collect(kDataDir), g_host.unix_seconds());
@@ -179,6 +189,7 @@ EMSCRIPTEN_KEEPALIVE int ktd_web_out_size() { return static_cast<int>(g_out.size
 // Checks the files `names` (one a line) of the folder `dir` for an import; the page hears
 // through ktdPage.importPlan what would change, and commits or cancels it.
 EMSCRIPTEN_KEEPALIVE void ktd_web_import(const char* dir, const char* names) {
+    copy_bundled_if_due();
     g_plan = host::records::plan_import_staged(dir, lines_of(names), kDataDir);
     std::string kept, added, replaced;
     for (const host::records::File& f : g_plan.files) {
@@ -314,15 +325,16 @@ int main() {
     places.data_dir = kDataDir;
     places.bundled_data = std::string(kShareDir) + "/" + host::kQuestionDataName;
     const std::string bundled_copy = std::string(kDataDir) + "/" + host::kQuestionDataName;
-    const bool first_start = ::access(bundled_copy.c_str(), F_OK) != 0;
-    if (const std::string err = host::prepare_data_dir(places); !err.empty() || ::chdir(kDataDir) != 0) {
-        js_first_start_failed(err.empty() ? "cannot work in the data folder" : err.c_str());
+    host::Places folder_only = places;
+    folder_only.bundled_data.clear();
+    if (const std::string err = host::prepare_data_dir(folder_only); !err.empty() || ::chdir(kDataDir) != 0) {
+        host::WebHost::start_failed(err.empty() ? "cannot work in the data folder" : err);
         return 1;
     }
+    atomic_file::set_listener(&on_saved);
     // The bundled data is stored on the way; the first screen need not wait for it, since
     // a start that finds it missing copies it again from the page.
-    if (first_start) js_saved_soon(bundled_copy.c_str(), 1, "");
-    atomic_file::set_listener(&on_saved);
+    if (::access(bundled_copy.c_str(), F_OK) != 0) g_host.copy_bundled_later(places);
 
     // The program runs again in the same page when the user asks: its folder in memory
     // holds every file as stored, so a new start reads what the browser has.
@@ -337,6 +349,7 @@ int main() {
         status = run_program_to_end();
         g_program_running = false;
         machine::set_current(nullptr);
+        copy_bundled_if_due();
         js_flushed();
     } while (js_ended(status) != 0);
     return status;

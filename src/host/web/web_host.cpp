@@ -26,6 +26,24 @@ EM_JS(int, js_volume, (), { return ktdPage.volume(); });
 EM_JS(void, js_wake, (), { ktdPage.wake(); });
 // Resolves 1 at the next input event, 0 when `ms` (>= 0) ran out first.
 EM_ASYNC_JS(int, js_wait, (int ms), { return await ktdPage.wait(ms); });
+EM_JS(void, js_start_failed, (const char* why), { ktdPage.failed(UTF8ToString(why)); });
+// Resolves once what is on the canvas has been painted: a task after the next animation
+// frame, or after 100 ms in a tab that paints nothing.
+EM_ASYNC_JS(void, js_painted, (), {
+    await new Promise((resolve) => {
+        requestAnimationFrame(() => setTimeout(resolve));
+        setTimeout(resolve, 100);
+    });
+});
+// Until a copy has begun, whatever waits for the stores waits for it too.
+EM_JS(void, js_copy_due, (), {
+    const done = new Promise((resolve) => { Module.ktdCopied = resolve; });
+    ktd.flushed = ktd.flushed.then(() => done);
+});
+EM_JS(void, js_copy_done, (), {
+    if (Module.ktdCopied) Module.ktdCopied();
+    Module.ktdCopied = null;
+});
 
 namespace host {
 namespace {
@@ -94,7 +112,31 @@ bool WebHost::next_event(machine::HostEvent& ev) {
 
 bool WebHost::blinking() const { return machine_ && machine_->has_blink(); }
 
+void WebHost::start_failed(const std::string& why) { js_start_failed(why.c_str()); }
+
+void WebHost::copy_bundled_later(const Places& places) {
+    bundled_ = places;
+    js_copy_due();
+}
+
+void WebHost::copy_bundled_now() {
+    if (!bundled_) return;
+    const Places places = std::move(*bundled_);
+    bundled_.reset();
+    // Let go first: the copy's own store queues behind what waits. The page's readers of
+    // the folder run only once the program yields, when the file is there.
+    js_copy_done();
+    // A failed write is reported as a failed save; this names a missing source too.
+    if (const std::string err = prepare_data_dir(places); !err.empty()) start_failed(err);
+}
+
 void WebHost::sleep(int ms) {
+    if (bundled_ && drawn_) {
+        // What arrives meanwhile is queued; the caller looks for it before sleeping again.
+        js_painted();
+        copy_bundled_now();
+        return;
+    }
     // The text field takes typed text only while the program reads a line.
     const bool reading = machine_ && machine_->services().console.reading();
     js_reading(reading, reading ? machine_->services().console.cy : -1);

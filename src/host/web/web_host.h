@@ -9,9 +9,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/common/event_pump.h"
+#include "host/common/places.h"
 #include "machine/host.h"
 
 namespace host {
@@ -38,6 +41,14 @@ public:
     void set_digits_as_keypad(bool on) { digits_as_keypad_ = on; }
     // Work of the page that may wait (saving): done in the program's next wait for input.
     void post(std::function<void()> job);
+    // The page says that the program could not start, and why.
+    static void start_failed(const std::string& why);
+    // Copies the bundled question data of `places` into its folder once the first frame
+    // is painted (the first screen does not read it); copy_bundled_now does it at once
+    // if it is still due, for whatever reads the folder earlier. Its store is waited
+    // for as every other store: the page's `ktd.flushed` waits for it to begin.
+    void copy_bundled_later(const Places& places);
+    void copy_bundled_now();
 
 private:
     void push(machine::HostEvent ev);
@@ -60,6 +71,7 @@ private:
     bool quit_ = false;
     std::deque<machine::HostEvent> pending_;
     std::deque<std::function<void()>> jobs_;
+    std::optional<Places> bundled_;   // due to be copied
 };
 
 } // namespace host
