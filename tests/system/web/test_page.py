@@ -442,6 +442,20 @@ class PageTests:
         through = sorted({k[0] for k in seen if not k[1]})
         self.assertFalse(through, f"keys the program reads are left to the browser: {through}")
 
+    def test_first_start_folder(self):
+        """A first start, read as soon as its first frame shows: the folder and the
+        browser's storage hold the bundled question data byte for byte."""
+        with open(os.path.join(BUILD, "kotoden.dat"), "rb") as f:
+            bundled = f.read()
+        b = self.browser("first-folder")
+        b.open(PAGE)
+        self.assertEqual(b.files().get("kotoden.dat"), bundled, "the folder's kotoden.dat")
+        stored = b.js_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.ktd.stored().then(s => done(s['kotoden.dat'] ? Array.from(s['kotoden.dat']) : null),"
+            " e => done(String(e)));")
+        self.assertEqual(bytes(stored or []), bundled, "the stored kotoden.dat")
+
     def test_records_kept_across_reload(self):
         """A recorded test set and the farewell, then a reload: the stored files byte for
         byte, the record-set menu and the chart."""
