@@ -569,8 +569,32 @@ def list_entry(name):
     would count as brackets of a template. (Binaryen's matching fails on a name that ends
     where a "*" stands with more pattern after it, so a "*" never follows a whole name.)"""
     name = re.sub(r"\.\d+$", "*", name)
-    name = re.sub(r"operator(<<=|>>=|<=>|<<|>>|<=|>=|->\*|->|<|>)", "operator*", name)
-    return re.sub(r"\.+", "*", name)
+    name = re.sub(r"operator(?=[<>-])", lambda m: "operator" + "\0", name)
+    out = []
+    for i, part in enumerate(name.split("operator\0")):
+        if i:
+            # operator< with template arguments reads as "operator<<char...": the operator
+            # is the one that leaves the template's brackets balanced.
+            tokens = [t for t in OPERATORS if part.startswith(t)]
+            fits = [t for t in tokens if balanced(part[len(t):])]
+            if tokens:
+                part = "*" + part[len((fits or tokens)[0]):]
+            out.append("operator")
+        out.append(part)
+    return re.sub(r"\.+", "*", "".join(out))
+
+
+OPERATORS = ("<<=", ">>=", "<=>", "<<", ">>", "<=", ">=", "->*", "->", "<", ">")
+
+
+def balanced(text):
+    """Whether the angle brackets of a name's rest close as they open."""
+    depth = 0
+    for c in text.replace("->", ""):
+        depth += (c == "<") - (c == ">")
+        if depth < 0:
+            return False
+    return depth == 0
 
 
 def write_if_changed(path, text):

@@ -108,5 +108,26 @@ class WaitsCheck(unittest.TestCase):
                 self.assertIn("\n  " + left_out + "\n", done.stderr + "\n")
 
 
+
+class ListEntry(unittest.TestCase):
+    """How a function's name is written in the list: an operator's angle brackets become
+    "*" and the template's stay, whichever way the demangled name runs them together."""
+
+    def test_operators(self):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(CHECK)))
+        import check_waits
+        for name, entry in [
+                ("bool std::operator<<char, t<char> >(s<char> const&, int)",
+                 "bool std::operator*<char, t<char> >(s<char> const&, int)"),
+                ("o& operator<<(o&, int)", "o& operator*(o&, int)"),
+                ("o& operator<<<char>(o&, char)", "o& operator*<char>(o&, char)"),
+                ("bool operator<(a, b)", "bool operator*(a, b)"),
+                ("a::operator->() const", "a::operator*() const"),
+                ("x operator-(x, x)", "x operator-(x, x)"),
+                ("f<int>::operator()(int)", "f<int>::operator()(int)"),
+                ("g(int, ...).1", "g(int, *)*")]:
+            with self.subTest(name):
+                self.assertEqual(check_waits.list_entry(name), entry)
+
 if __name__ == "__main__":
     unittest.main()
