@@ -13,11 +13,13 @@
 
   // The question data the program starts with, /share/kotoden.dat: its own element, so
   // that a class page (ktd-data page) carries its own questions in the same page; raw
-  // deflate, unpacked by the browser or else by the page (ktdInflate).
+  // deflate, unpacked by the browser or else by the page (ktdInflate). Streamed from the
+  // page's own memory: a Blob's stream is read back from the browser's process, and its
+  // answers wait behind the page's other work until after the program could have started.
   const questionData = (() => {
     const packed = ktdBytesOf(ktdTakeText('question-data'));
     try {
-      const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+      const stream = new Response(packed).body.pipeThrough(new DecompressionStream('deflate-raw'));
       return new Response(stream).arrayBuffer().then((b) => new Uint8Array(b), () => ktdInflate(packed));
     } catch (e) {   // no DecompressionStream, or one without deflate-raw
       return Promise.resolve(packed).then(ktdInflate);
