@@ -1,6 +1,7 @@
 #include "machine/fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -224,44 +225,48 @@ bool StrokeFont::load(const std::string& path, std::string* error) {
 }
 
 bool StrokeFont::parse(const std::string& text) {
+    // Each glyph is built in place in glyphs_, with no local that needs destroying: in the
+    // page, a call that may throw while such a local lives goes through an exception
+    // trampoline in JavaScript, and this loop would make thousands of them at every start.
     glyphs_.clear();
+    glyphs_.reserve(95);
+    std::array<char, 2 * 999> pairs;   // a glyph's coordinate pairs, its lines joined
     std::size_t pos = 0;
     while (pos < text.size() && glyphs_.size() < 95) {
         // Skip blank lines.
         while (pos < text.size() && (text[pos] == '\n' || text[pos] == '\r')) ++pos;
         if (pos + 8 > text.size()) break;
-        int count = 0;
+        std::size_t count = 0;
         for (std::size_t i = pos + 5; i < pos + 8; ++i) {
             const char c = text[i];
-            if (c >= '0' && c <= '9') count = count * 10 + (c - '0');
+            if (c >= '0' && c <= '9') count = count * 10 + static_cast<std::size_t>(c - '0');
             else if (c != ' ') return false;
         }
         pos += 8;
         // The coordinate pairs may continue over following lines.
-        std::string pairs;
-        while (pos < text.size() && pairs.size() < static_cast<std::size_t>(count) * 2) {
+        std::size_t have = 0;
+        while (pos < text.size() && have < count * 2) {
             const char c = text[pos++];
-            if (c != '\n' && c != '\r') pairs.push_back(c);
+            if (c != '\n' && c != '\r') pairs[have++] = c;
         }
-        if (count < 1 || pairs.size() < static_cast<std::size_t>(count) * 2) return false;
+        if (count < 1 || have < count * 2) return false;
         while (pos < text.size() && text[pos] != '\n') ++pos;
 
-        StrokeGlyph g;
+        StrokeGlyph& g = glyphs_.emplace_back();
         g.left = pairs[0] - 'R';
         g.right = pairs[1] - 'R';
-        std::vector<StrokeGlyph::Point> stroke;
-        for (int i = 1; i < count; ++i) {
-            const char cx = pairs[static_cast<std::size_t>(2 * i)];
-            const char cy = pairs[static_cast<std::size_t>(2 * i + 1)];
+        bool pen_down = false;   // the last point began or continued a stroke
+        for (std::size_t i = 1; i < count; ++i) {
+            const char cx = pairs[2 * i];
+            const char cy = pairs[2 * i + 1];
             if (cx == ' ' && cy == 'R') {
-                if (!stroke.empty()) g.strokes.push_back(std::move(stroke));
-                stroke.clear();
+                pen_down = false;
                 continue;
             }
-            stroke.push_back({static_cast<std::int8_t>(cx - 'R'), static_cast<std::int8_t>(cy - 'R')});
+            if (!pen_down) g.strokes.emplace_back();
+            pen_down = true;
+            g.strokes.back().push_back({static_cast<std::int8_t>(cx - 'R'), static_cast<std::int8_t>(cy - 'R')});
         }
-        if (!stroke.empty()) g.strokes.push_back(std::move(stroke));
-        glyphs_.push_back(std::move(g));
     }
     if (glyphs_.size() < 95) return false;
 
