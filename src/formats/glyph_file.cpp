@@ -80,9 +80,12 @@ std::uint32_t be(const unsigned char* p, int n) {
 
 bool bit(const unsigned char* bits, std::size_t i) { return bits[i / 8] >> (7 - i % 8) & 1; }
 
+// Each form is read by a function of its own, kept out of line: the page compiles a
+// function at its first call, and so compiles only the reader of its own form.
+
 // The cells form, after its tag. Every count is checked against the bytes before anything
 // is kept; the glyphs' rows, the bulk of the file, are read straight into their place.
-long read_cells(std::FILE* f, Cells& out, std::string* error) {
+[[gnu::noinline]] long read_cells(std::FILE* f, Cells& out, std::string* error) {
     const auto damaged = [&] { return fail(error, "damaged glyph file"); };
     const auto get = [&](void* to, std::size_t n) { return std::fread(to, 1, n, f) == n; };
     unsigned char head[12];
@@ -135,67 +138,69 @@ long read_cells(std::FILE* f, Cells& out, std::string* error) {
     return static_cast<long>(glyphs + singles);
 }
 
-} // namespace
+// Whether a character's glyph is wanted; the set is asked for at the first glyph.
+class Want {
+public:
+    explicit Want(const std::function<const std::vector<bool>&()>& by) : by_(by) {}
+    bool operator()(std::uint32_t code) {
+        if (!set_) set_ = &by_();
+        return code < set_->size() && (*set_)[code];
+    }
 
-long read(const std::string& path, const std::vector<bool>& wanted, const std::function<void(const Glyph&)>& take,
-          std::string* error, Cells* cells) {
-    const auto want = [&](std::uint32_t code) { return code < wanted.size() && wanted[code]; };
-    FilePtr f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return fail(error, std::strerror(errno));
+private:
+    const std::function<const std::vector<bool>&()>& by_;
+    const std::vector<bool>* set_ = nullptr;
+};
+
+[[gnu::noinline]] long read_compact(std::FILE* f, Want& want, const std::function<void(const Glyph&)>& take,
+                                    std::string* error) {
+    // The compact file is small: read whole, then parsed from memory.
+    std::string data;
+    std::array<char, 1 << 16> chunk;
+    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f)) data.append(chunk.data(), n);
+    if (std::ferror(f)) return fail(error, std::strerror(errno));
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    const auto be_at = [&](std::size_t at, int n) { return be(p + at, n); };
+    // Each glyph takes at least 4 + 16 bytes; every width and the size are checked
+    // before any glyph is taken.
+    const std::size_t count = data.size() >= 4 ? be_at(0, 4) : 0;
+    if (data.size() < 4 || count > (data.size() - 4) / 20) return fail(error, "damaged glyph file");
+    std::size_t wide = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned width = p[4 + 4 * i + 3];
+        if (width != 8 && width != 16) return fail(error, "damaged glyph file");
+        wide += width == 16;
+    }
+    if (data.size() != 4 + 20 * count + 16 * wide) return fail(error, "damaged glyph file");
+    const unsigned char* left = p + 4 + 4 * count;
+    const unsigned char* right = left + 16 * count;
+    std::uint32_t code = 0;
     long glyphs = 0;
-
-    char tag[kCompactTag.size()] = {};
-    const std::size_t tag_read = std::fread(tag, 1, sizeof tag, f.get());
-    static_assert(kCellsTag.size() == kCompactTag.size());
-    if (tag_read == sizeof tag && kCellsTag == std::string_view(tag, sizeof tag)) {
-        if (!cells) return fail(error, "glyph file by cells, not by character");
-        return read_cells(f.get(), *cells, error);
+    for (std::size_t i = 0; i < count; ++i) {
+        code = (code + be_at(4 + 4 * i, 3)) & 0xFFFFFF;
+        const int width = p[4 + 4 * i + 3];
+        const unsigned char* l = left + 16 * i;
+        const unsigned char* r = width == 16 ? right : nullptr;
+        if (width == 16) right += 16;
+        ++glyphs;
+        if (!want(code)) continue;
+        Glyph g{code, width, {}};
+        for (std::size_t y = 0; y < 16; ++y)
+            g.rows[y] = static_cast<std::uint16_t>(l[y] << 8 | (r ? r[y] : 0));
+        take(g);
     }
-    if (tag_read == sizeof tag && kCompactTag == std::string_view(tag, sizeof tag)) {
-        // The compact file is small: read whole, then parsed from memory.
-        std::string data;
-        std::array<char, 1 << 16> chunk;
-        while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get())) data.append(chunk.data(), n);
-        if (std::ferror(f.get())) return fail(error, std::strerror(errno));
-        const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-        const auto be_at = [&](std::size_t at, int n) { return be(p + at, n); };
-        // Each glyph takes at least 4 + 16 bytes; every width and the size are checked
-        // before any glyph is taken.
-        const std::size_t count = data.size() >= 4 ? be_at(0, 4) : 0;
-        if (data.size() < 4 || count > (data.size() - 4) / 20) return fail(error, "damaged glyph file");
-        std::size_t wide = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned width = p[4 + 4 * i + 3];
-            if (width != 8 && width != 16) return fail(error, "damaged glyph file");
-            wide += width == 16;
-        }
-        if (data.size() != 4 + 20 * count + 16 * wide) return fail(error, "damaged glyph file");
-        const unsigned char* left = p + 4 + 4 * count;
-        const unsigned char* right = left + 16 * count;
-        std::uint32_t code = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            code = (code + be_at(4 + 4 * i, 3)) & 0xFFFFFF;
-            const int width = p[4 + 4 * i + 3];
-            const unsigned char* l = left + 16 * i;
-            const unsigned char* r = width == 16 ? right : nullptr;
-            if (width == 16) right += 16;
-            ++glyphs;
-            if (!want(code)) continue;
-            Glyph g{code, width, {}};
-            for (std::size_t y = 0; y < 16; ++y)
-                g.rows[y] = static_cast<std::uint16_t>(l[y] << 8 | (r ? r[y] : 0));
-            take(g);
-        }
-        return glyphs;
-    }
-    std::rewind(f.get());
+    return glyphs;
+}
 
+[[gnu::noinline]] long read_hex(std::FILE* f, Want& want, const std::function<void(const Glyph&)>& take,
+                                std::string* error) {
     // One pass in fixed-size chunks; a line longer than a chunk is no glyph line.
     std::vector<char> buf(1 << 16);
     std::size_t have = 0;
     bool skipping = false;   // inside an overlong line
+    long glyphs = 0;
     for (;;) {
-        const std::size_t n = std::fread(buf.data() + have, 1, buf.size() - have, f.get());
+        const std::size_t n = std::fread(buf.data() + have, 1, buf.size() - have, f);
         const bool eof = n == 0;
         have += n;
         const char* p = buf.data();
@@ -224,14 +229,28 @@ long read(const std::string& path, const std::vector<bool>& wanted, const std::f
             std::memmove(buf.data(), p, have);
         }
     }
-    if (std::ferror(f.get())) return fail(error, std::strerror(errno));
+    if (std::ferror(f)) return fail(error, std::strerror(errno));
     return glyphs;
 }
 
-bool is_cells(const std::string& path) {
+} // namespace
+
+long read(const std::string& path, const std::function<const std::vector<bool>&()>& wanted,
+          const std::function<void(const Glyph&)>& take, std::string* error, Cells* cells) {
     FilePtr f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    char tag[kCellsTag.size()] = {};
-    return f && std::fread(tag, 1, sizeof tag, f.get()) == sizeof tag && kCellsTag == std::string_view(tag, sizeof tag);
+    if (!f) return fail(error, std::strerror(errno));
+    char tag[kCompactTag.size()] = {};
+    const std::size_t tag_read = std::fread(tag, 1, sizeof tag, f.get());
+    static_assert(kCellsTag.size() == kCompactTag.size());
+    const std::string_view seen(tag, tag_read);
+    if (seen == kCellsTag) {
+        if (!cells) return fail(error, "glyph file by cells, not by character");
+        return read_cells(f.get(), *cells, error);
+    }
+    Want want(wanted);
+    if (seen == kCompactTag) return read_compact(f.get(), want, take, error);
+    std::rewind(f.get());
+    return read_hex(f.get(), want, take, error);
 }
 
 std::string compact(const std::vector<Glyph>& glyphs) {

@@ -52,6 +52,7 @@ struct Cells {
     std::vector<std::uint16_t> slot;   // per double-byte cell: 1 + its glyph's index, 0 none
     std::size_t glyphs = 0;
     // The left 8 pixels of the 16 rows of every glyph, then the right 8: 32 * glyphs bytes.
+    // Not null once a cells file was read, even one without glyphs.
     std::unique_ptr<std::uint8_t[]> rows;
 
     std::uint16_t row(std::size_t glyph, std::size_t y) const {
@@ -61,16 +62,18 @@ struct Cells {
 
 // Reads the file at `path` in one pass, in file order: `take` gets each glyph whose code
 // is marked in `wanted` (a .hex line whose bits are not all hexadecimal digits gives
-// nothing). A file in the cells form goes whole into `*cells`, and is refused when `cells`
-// is null. Returns the number of glyph lines, compact entries or glyphs and single-byte
-// cells, wanted or not; -1 when the file cannot be read or is a cut or otherwise damaged
-// binary file (refused whole, nothing taken), with the reason in `error`.
-long read(const std::string& path, const std::vector<bool>& wanted, const std::function<void(const Glyph&)>& take,
-          std::string* error = nullptr, Cells* cells = nullptr);
-
-// Whether the file at `path` is in the cells form, which `read` puts into Cells (false
-// also when it cannot be read: `read` then says why).
-bool is_cells(const std::string& path);
+// nothing); `wanted` is asked for once, at the first glyph of a file by character, so that
+// a reader of the cells form never builds it. A file in the cells form goes whole into
+// `*cells`, and is refused when `cells` is null. Returns the number of glyph lines,
+// compact entries or glyphs and single-byte cells, wanted or not; -1 when the file cannot
+// be read or is a cut or otherwise damaged binary file (refused whole, nothing taken),
+// with the reason in `error`.
+long read(const std::string& path, const std::function<const std::vector<bool>&()>& wanted,
+          const std::function<void(const Glyph&)>& take, std::string* error = nullptr, Cells* cells = nullptr);
+inline long read(const std::string& path, const std::vector<bool>& wanted, const std::function<void(const Glyph&)>& take,
+                 std::string* error = nullptr) {
+    return read(path, [&]() -> const std::vector<bool>& { return wanted; }, take, error);
+}
 
 // The compact file of `glyphs`, tag included, in their order.
 std::string compact(const std::vector<Glyph>& glyphs);

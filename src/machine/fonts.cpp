@@ -132,35 +132,11 @@ struct CharacterCells {
     }
 };
 
-// The glyphs of a file by character, placed in their cells.
-long read_by_character(const std::string& path, glyph_file::Cells& out, std::string* error) {
-    glyph_file::Cells cells;
-    std::vector<glyph_file::Rows> taken;
-    std::vector<std::uint32_t> taken_of(static_cast<std::size_t>(sjis::kDoubleCodes), 0);   // 1 + index, 0 none
-    const CharacterCells& map = CharacterCells::get();
-    auto take = [&](const glyph_file::Glyph& gl) {
-        bool is_double = false;
-        for (std::uint16_t cell = map.first[gl.code]; cell != CharacterCells::kEnd; cell = map.next[cell]) {
-            if (cell < 256) {   // a wide glyph keeps its left half
-                cells.single_has[cell] = true;
-                for (std::size_t y = 0; y < 16; ++y)
-                    cells.single_rows[cell][y] = static_cast<std::uint8_t>(gl.rows[y] >> 8);
-                continue;
-            }
-            if (!is_double) {   // an 8-wide glyph of a double-byte code sits in the middle
-                glyph_file::Rows centred = gl.rows;
-                if (gl.width == 8)
-                    for (auto& row : centred) row = static_cast<std::uint16_t>(row >> 4);
-                taken.push_back(centred);
-                is_double = true;
-            }
-            taken_of[cell - 256u] = static_cast<std::uint32_t>(taken.size());   // a later glyph replaces it
-        }
-    };
-    const long glyphs = glyph_file::read(path, map.wanted, take, error);
-    if (glyphs < 0) return glyphs;
-
-    // The cells of one character share its glyph; glyphs numbered in cell order.
+// The glyphs taken from a file by character into their cells: the cells of one character
+// share its glyph, numbered in cell order. Out of line: the page reads the cells form and
+// compiles a function at its first call.
+[[gnu::noinline]] void place(const std::vector<glyph_file::Rows>& taken, const std::vector<std::uint32_t>& taken_of,
+                             glyph_file::Cells& cells) {
     std::vector<std::uint16_t> slot_of(taken.size() + 1, 0);
     cells.slot.assign(taken_of.size(), 0);
     for (std::size_t cell = 0; cell < taken_of.size(); ++cell) {
@@ -178,6 +154,50 @@ long read_by_character(const std::string& path, glyph_file::Cells& out, std::str
             cells.rows[16 * (cells.glyphs + g) + y] = static_cast<std::uint8_t>(taken[t - 1][y] & 0xFF);
         }
     }
+}
+
+// The glyphs of a file in their cells: those of a file by character placed there.
+long cells_of_file(const std::string& path, glyph_file::Cells& out, std::string* error) {
+    glyph_file::Cells cells;
+    std::vector<glyph_file::Rows> taken;
+    std::vector<std::uint32_t> taken_of;   // by double-byte cell: 1 + index into taken, 0 none
+    const CharacterCells* map = nullptr;
+    auto wanted = [&]() -> const std::vector<bool>& {
+        map = &CharacterCells::get();
+        taken_of.assign(static_cast<std::size_t>(sjis::kDoubleCodes), 0);
+        return map->wanted;
+    };
+    auto take = [&](const glyph_file::Glyph& gl) {
+        bool is_double = false;
+        for (std::uint16_t cell = map->first[gl.code]; cell != CharacterCells::kEnd; cell = map->next[cell]) {
+            if (cell < 256) {   // a wide glyph keeps its left half
+                cells.single_has[cell] = true;
+                for (std::size_t y = 0; y < 16; ++y)
+                    cells.single_rows[cell][y] = static_cast<std::uint8_t>(gl.rows[y] >> 8);
+                continue;
+            }
+            if (!is_double) {   // an 8-wide glyph of a double-byte code sits in the middle
+                glyph_file::Rows centred = gl.rows;
+                if (gl.width == 8)
+                    for (auto& row : centred) row = static_cast<std::uint16_t>(row >> 4);
+                taken.push_back(centred);
+                is_double = true;
+            }
+            taken_of[cell - 256u] = static_cast<std::uint32_t>(taken.size());   // a later glyph replaces it
+        }
+    };
+    const long glyphs = glyph_file::read(path, wanted, take, error, &cells);
+    if (glyphs < 0) return glyphs;
+    if (cells.rows) {   // the file was in the cells form
+        if (cells.slot.size() != static_cast<std::size_t>(sjis::kDoubleCodes)) {
+            if (error) *error = "glyph file of another code table";
+            return -1;
+        }
+        out = std::move(cells);
+        return glyphs;
+    }
+
+    place(taken, taken_of, cells);
     out = std::move(cells);
     return glyphs;
 }
@@ -186,16 +206,7 @@ long read_by_character(const std::string& path, glyph_file::Cells& out, std::str
 
 bool BitmapFont::load(const std::string& path, std::string* error) {
     glyph_file::Cells cells;
-    long glyphs;
-    if (glyph_file::is_cells(path)) {
-        glyphs = glyph_file::read(path, {}, {}, error, &cells);
-        if (glyphs >= 0 && cells.slot.size() != static_cast<std::size_t>(sjis::kDoubleCodes)) {
-            if (error) *error = "glyph file of another code table";
-            return false;
-        }
-    } else {
-        glyphs = read_by_character(path, cells, error);
-    }
+    const long glyphs = cells_of_file(path, cells, error);
     if (glyphs < 0) return false;
     if (glyphs == 0) {
         if (error) *error = "not a glyph file";
