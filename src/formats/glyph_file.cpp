@@ -233,6 +233,11 @@ private:
     return glyphs;
 }
 
+// Appends the `n` low bytes of `v`, big-endian: the binary forms' numbers.
+void put_be(std::string& to, std::uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) to += static_cast<char>(v >> 8 * i & 0xFF);
+}
+
 } // namespace
 
 long read(const std::string& path, const std::function<const std::vector<bool>&()>& wanted,
@@ -255,13 +260,10 @@ long read(const std::string& path, const std::function<const std::vector<bool>&(
 
 std::string compact(const std::vector<Glyph>& glyphs) {
     std::string out(kCompactTag);
-    const auto be = [&](std::uint32_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) out += static_cast<char>(v >> 8 * i & 0xFF);
-    };
-    be(static_cast<std::uint32_t>(glyphs.size()), 4);
+    put_be(out, static_cast<std::uint32_t>(glyphs.size()), 4);
     std::uint32_t code = 0;
     for (const Glyph& g : glyphs) {
-        be((g.code - code) & 0xFFFFFF, 3);
+        put_be(out, (g.code - code) & 0xFFFFFF, 3);
         out += static_cast<char>(g.width);
         code = g.code;
     }
@@ -279,10 +281,6 @@ std::string by_cells(const Cells& cells) {
     std::vector<std::uint16_t> order;                          // by new number - 1: the old slot
     std::vector<unsigned char> bits(32 + (n + 7) / 8, 0);
     std::string pairs;
-    const auto be16 = [](std::string& to, std::uint32_t v) {
-        to += static_cast<char>(v >> 8 & 0xFF);
-        to += static_cast<char>(v & 0xFF);
-    };
     for (std::size_t b = 0; b < 256; ++b)
         if (cells.single_has[b]) bits[b / 8] |= static_cast<unsigned char>(0x80 >> b % 8);
     std::uint32_t shared = 0;
@@ -294,14 +292,13 @@ std::string by_cells(const Cells& cells) {
             number[s] = static_cast<std::uint16_t>(order.size());
             bits[32 + cell / 8] |= static_cast<unsigned char>(0x80 >> cell % 8);
         } else {
-            be16(pairs, static_cast<std::uint32_t>(cell));
-            be16(pairs, number[s]);
+            put_be(pairs, static_cast<std::uint32_t>(cell), 2);
+            put_be(pairs, number[s], 2);
             ++shared;
         }
     }
     std::string out(kCellsTag);
-    for (const std::size_t v : {n, order.size(), std::size_t{shared}})
-        for (int i = 3; i >= 0; --i) out += static_cast<char>(v >> 8 * i & 0xFF);
+    for (const std::size_t v : {n, order.size(), std::size_t{shared}}) put_be(out, static_cast<std::uint32_t>(v), 4);
     out.append(bits.begin(), bits.end());
     out += pairs;
     for (std::size_t b = 0; b < 256; ++b)

@@ -569,7 +569,7 @@ def list_entry(name):
     would count as brackets of a template. (Binaryen's matching fails on a name that ends
     where a "*" stands with more pattern after it, so a "*" never follows a whole name.)"""
     name = re.sub(r"\.\d+$", "*", name)
-    name = re.sub(r"operator(?=[<>-])", lambda m: "operator" + "\0", name)
+    name = re.sub(r"operator(?=[<>-])", "operator\0", name)
     out = []
     for i, part in enumerate(name.split("operator\0")):
         if i:
