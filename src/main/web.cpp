@@ -1,5 +1,5 @@
 // The page's program: the data folder (/data, filled by page.js from the browser's storage
-// before this runs; each completed save is stored file by file), the program's entry
+// while this waits for it; each completed save is stored file by file), the program's entry
 // routine on the web host,
 // and the functions the page's script calls: input events, and moving records in and
 // out of the folder.
@@ -26,6 +26,7 @@
 #include "formats/class_page.h"
 #include "formats/report.h"
 #include "formats/report_input.h"
+#include "machine/fonts.h"
 #include "machine/machine.h"
 
 // Stores the saved file `path` (or reports its failed save); returns once it is stored.
@@ -34,6 +35,9 @@ EM_ASYNC_JS(void, js_saved, (const char* path, int ok, const char* why),
 // The same without waiting, for a caller that may not wait; later stores queue behind it.
 EM_JS(void, js_saved_soon, (const char* path, int ok, const char* why),
       { ktdPage.saved(UTF8ToString(path), !!ok, UTF8ToString(why)); });
+// Returns once page.js has put the stored files into the data folder. It never returns
+// where they could not be read, or while another tab owns them and this one waits.
+EM_ASYNC_JS(void, js_folder_filled, (), { await ktdPage.folderFilled(); });
 // Returns once every store so far is complete.
 EM_ASYNC_JS(void, js_flushed, (), { await ktdPage.flushed(); });
 // Resolves 1 when the user starts the program again (もう一度始める), 0 when it stays ended.
@@ -320,6 +324,13 @@ EMSCRIPTEN_KEEPALIVE int ktd_web_class_page(const char* page, const char* questi
 } // extern "C"
 
 int main() {
+    // The fonts are parsed while the browser's storage still answers; the graphics'
+    // start finds them parsed (or fails on them as it would have).
+    const std::string glyph_file = std::string(kShareDir) + "/glyphs.bin";
+    const std::string script_font_file = std::string(kShareDir) + "/scripts.jhf";
+    machine::Fonts::get(glyph_file, script_font_file);
+    js_folder_filled();
+
     host::Places places;
     places.kind = host::Places::Kind::option;
     places.data_dir = kDataDir;
@@ -341,8 +352,8 @@ int main() {
     int status = 0;
     do {
         machine::Machine m(g_host);
-        m.unifont_path = std::string(kShareDir) + "/glyphs.bin";
-        m.script_font_path = std::string(kShareDir) + "/scripts.jhf";
+        m.unifont_path = glyph_file;
+        m.script_font_path = script_font_file;
         m.mouse_present = true;
         machine::set_current(&m);
         g_program_running = true;

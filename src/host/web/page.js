@@ -422,14 +422,11 @@
   }
   function readFiles(t) {
     return new Promise((resolve, reject) => {
-      const out = [], c = t.objectStore(FILES).openCursor();
-      c.onsuccess = () => {
-        const cur = c.result;
-        if (!cur) { resolve(out); return; }
-        out.push([cur.key, cur.value]);
-        cur.continue();
-      };
-      c.onerror = () => reject(c.error);
+      // Two requests answered together, where a cursor takes a round trip a file.
+      const files = t.objectStore(FILES), keys = files.getAllKeys(), values = files.getAll();
+      values.onsuccess = () => resolve(keys.result.map((key, i) => [key, values.result[i]]));
+      values.onerror = () => reject(values.error);
+      keys.onerror = () => reject(keys.error);
     });
   }
   function storedFiles() {
@@ -828,13 +825,17 @@
   }
   $('load-records').addEventListener('change', (e) => importPicked(e.target, Module._ktd_web_import));
   $('load-questions').addEventListener('change', (e) => importPicked(e.target, Module._ktd_web_import_questions));
-  try {
-    const notice = sessionStorage.getItem(NOTICE_KEY);
-    if (notice) {
-      say(notice);
-      sessionStorage.removeItem(NOTICE_KEY);
-    }
-  } catch (e) { /* none */ }
+  // Said once the first frame shows: the first read of sessionStorage takes the page's
+  // one thread several milliseconds.
+  ktd.ready.then(() => {
+    try {
+      const notice = sessionStorage.getItem(NOTICE_KEY);
+      if (notice) {
+        say(notice);
+        sessionStorage.removeItem(NOTICE_KEY);
+      }
+    } catch (e) { /* none */ }
+  });
 
   // Closing the tab is closing the window: the program ends as it does then. Some
   // browsers run nothing more of a closing page once this handler returns, so the
@@ -1156,6 +1157,7 @@
     planChange,
     saved,
     flushed() { return ktd.flushed; },
+    folderFilled() { return folderFilled; },
     failed(why) {
       say('始められませんでした: ' + why);
     },
@@ -1179,6 +1181,16 @@
   // files be put into its folder (the in-memory files check the memory as they are written).
   let memoryExists;
   const memoryReady = new Promise((r) => { memoryExists = r; });
+  let fillFolder;
+  const folderFilled = new Promise((r) => { fillFolder = r; });
+  // The program runs, for the page, once its runtime is up and its folder holds the
+  // stored files (in either order): before, none of its functions may be called.
+  let runtimeUp = false, folderIn = false;
+  function startRunning() {
+    if (!runtimeUp || !folderIn || running) return;
+    running = true;
+    ktd.state = 'running';
+  }
 
   // The reminder shows at once: a browser may leave the question open until the user
   // answers it, or for good. The question itself waits until the first frame is shown.
@@ -1211,23 +1223,25 @@
         FS.writeFile('/share/kotoden.dat', data);
         removeRunDependency('ktd-questions');
       }).catch((e) => ktdPage.failed(String(e)));
-      addRunDependency('ktd-storage');
       // Put into the program's folder once its memory exists (the in-memory files need
-      // it). A start on what could not be read would show and store too little: then the
-      // program does not start and the stored records stay as they are.
+      // it). The program starts meanwhile and waits for them before it looks at its
+      // folder. A start on what could not be read would show and store too little: then
+      // the program waits for good and the stored records stay as they are.
       storedRead
         .then((stored) => memoryReady.then(() => stored))
         .then((stored) => {
           if (!stored || !owner) return;
           intoFolder(stored);
           offerUndo();
-          removeRunDependency('ktd-storage');
+          folderIn = true;
+          fillFolder();
+          startRunning();
         });
     }],
     onRuntimeInitialized() {
-      running = true;
-      ktd.state = 'running';
       Module._ktd_web_digits_as_keypad(digitsBox.checked ? 1 : 0);
+      runtimeUp = true;
+      startRunning();
     },
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },
