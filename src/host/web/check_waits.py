@@ -603,6 +603,15 @@ def write_if_changed(path, text):
             f.write(text)
 
 
+def beyond_the_list(instrumented, must, name):
+    """The instrumented functions that the list does not account for. Asyncify's own
+    functions read its state too; and a copy's name ("f.2") is listed as a pattern
+    ("f*") that takes in the other functions of that name as well."""
+    listed = [re.compile(".*".join(map(re.escape, list_entry(name(f)).split("*")))) for f in must]
+    return [f for f in instrumented if f not in must and not name(f).startswith("asyncify_")
+            and not any(p.fullmatch(name(f)) for p in listed)]
+
+
 def main(argv):
     listing = argv[:1] == ["--list"]
     if listing:
@@ -650,9 +659,7 @@ def main(argv):
         for f in missing:
             print("  " + name(f), file=sys.stderr)
         return 1
-    # Asyncify's own functions read its state too.
-    beyond = sorted((f for f in instrumented if f not in must and not name(f).startswith("asyncify_")),
-                    key=name)
+    beyond = sorted(beyond_the_list(instrumented, must, name), key=name)
     if out["--graph"] and beyond:
         print(f"{js_path}: Asyncify instrumented {len(beyond)} functions that cannot wait, "
               f"such as {name(beyond[0])}: the list was not applied", file=sys.stderr)

@@ -129,5 +129,20 @@ class ListEntry(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(check_waits.list_entry(name), entry)
 
+    def test_copies_of_a_listed_name(self):
+        """A listed copy's pattern takes in the other copies of its name: they are not the
+        sign of a list left unapplied; any other function instrumented is."""
+        sys.path.insert(0, os.path.dirname(os.path.abspath(CHECK)))
+        import check_waits
+        names = {1: "d.1", 2: "d.2", 3: "d", 4: "e", 5: "asyncify_get_state", 6: "g(int, ...).3"}
+        for must, instrumented, beyond in [
+                ({1}, {1, 2, 3}, []),
+                ({1}, {1, 2, 4}, [4]),
+                ({3}, {3, 2}, [2]),
+                ({6}, {6, 5}, []),
+                ({1, 4}, {1, 4, 6}, [6])]:
+            with self.subTest(must=must, instrumented=instrumented):
+                self.assertEqual(sorted(check_waits.beyond_the_list(instrumented, must, names.get)), beyond)
+
 if __name__ == "__main__":
     unittest.main()
