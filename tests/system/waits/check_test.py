@@ -108,14 +108,17 @@ class WaitsCheck(unittest.TestCase):
                 self.assertIn("\n  " + left_out + "\n", done.stderr + "\n")
 
 
-
 class ListEntry(unittest.TestCase):
     """How a function's name is written in the list: an operator's angle brackets become
     "*" and the template's stay, whichever way the demangled name runs them together."""
 
-    def test_operators(self):
+    @classmethod
+    def setUpClass(cls):
         sys.path.insert(0, os.path.dirname(os.path.abspath(CHECK)))
         import check_waits
+        cls.waits = check_waits
+
+    def test_operators(self):
         for name, entry in [
                 ("bool std::operator<<char, t<char> >(s<char> const&, int)",
                  "bool std::operator*<char, t<char> >(s<char> const&, int)"),
@@ -127,13 +130,11 @@ class ListEntry(unittest.TestCase):
                 ("f<int>::operator()(int)", "f<int>::operator()(int)"),
                 ("g(int, ...).1", "g(int, *)*")]:
             with self.subTest(name):
-                self.assertEqual(check_waits.list_entry(name), entry)
+                self.assertEqual(self.waits.list_entry(name), entry)
 
     def test_copies_of_a_listed_name(self):
         """A listed copy's pattern takes in the other copies of its name: they are not the
         sign of a list left unapplied; any other function instrumented is."""
-        sys.path.insert(0, os.path.dirname(os.path.abspath(CHECK)))
-        import check_waits
         names = {1: "d.1", 2: "d.2", 3: "d", 4: "e", 5: "asyncify_get_state", 6: "g(int, ...).3"}
         for must, instrumented, beyond in [
                 ({1}, {1, 2, 3}, []),
@@ -142,7 +143,8 @@ class ListEntry(unittest.TestCase):
                 ({6}, {6, 5}, []),
                 ({1, 4}, {1, 4, 6}, [6])]:
             with self.subTest(must=must, instrumented=instrumented):
-                self.assertEqual(sorted(check_waits.beyond_the_list(instrumented, must, names.get)), beyond)
+                self.assertEqual(sorted(self.waits.beyond_the_list(instrumented, must, names.get)), beyond)
+
 
 if __name__ == "__main__":
     unittest.main()
